@@ -1,0 +1,148 @@
+// Windows branch of the file layer; compiled only on Windows.
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/file.h"
+#include "platform/io_error.h"
+#include "platform/path_text.h"
+#include "platform/wide_text.h"
+
+namespace tressel::platform {
+
+namespace {
+
+constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
+constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+void CheckPathLength(const std::string& path) {
+  if (Utf16Length(path) > kMaxPathUnits) {
+    throw IoError(kErrorPathTooLong, path);
+  }
+}
+
+BY_HANDLE_FILE_INFORMATION InfoOf(HANDLE handle, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    throw IoError(static_cast<int>(::GetLastError()), path);
+  }
+  return info;
+}
+
+}  // namespace
+
+File::File(Handle handle, std::string path) noexcept : handle_(handle), path_(std::move(path)) {}
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+File::~File() {
+  Release();
+}
+
+void File::Release() noexcept {
+  if (handle_ != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+}
+
+File File::OpenExisting(const std::string& path) {
+  CheckPathLength(path);
+  HANDLE handle = ::CreateFileW(ToWide(path).c_str(), kAccess, kShare, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    throw IoError(static_cast<int>(::GetLastError()), path);
+  }
+  return File(handle, path);
+}
+
+std::optional<File> File::CreateAlways(const std::string& path,
+                                       std::optional<FileIdentity> unless_same_as) {
+  CheckPathLength(path);
+  // OPEN_ALWAYS rather than CREATE_ALWAYS: the file must be compared with
+  // `unless_same_as` before it is emptied.
+  HANDLE handle = ::CreateFileW(ToWide(path).c_str(), kAccess, kShare, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    throw IoError(static_cast<int>(::GetLastError()), path);
+  }
+  File file(handle, path);
+  if (unless_same_as && file.Identity() == *unless_same_as) {
+    return std::nullopt;
+  }
+  if (!::SetEndOfFile(handle)) {
+    throw IoError(static_cast<int>(::GetLastError()), path);
+  }
+  return file;
+}
+
+std::int64_t File::Size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle_, &size)) {
+    throw IoError(static_cast<int>(::GetLastError()), path_);
+  }
+  return size.QuadPart;
+}
+
+FileIdentity File::Identity() const {
+  const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle_, path_);
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool File::IsRegular() const {
+  return ::GetFileType(handle_) == FILE_TYPE_DISK;
+}
+
+std::size_t File::Read(std::span<std::byte> buffer) {
+  DWORD read = 0;
+  if (!::ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+    throw IoError(static_cast<int>(::GetLastError()), path_);
+  }
+  return read;
+}
+
+void File::Write(std::span<const std::byte> data) {
+  DWORD written = 0;
+  if (!::WriteFile(handle_, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) {
+    throw IoError(static_cast<int>(::GetLastError()), path_);
+  }
+  if (written != data.size()) {
+    throw IoError(kErrorShortWrite, path_);
+  }
+}
+
+void File::Close() {
+  HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
+  if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) {
+    throw IoError(static_cast<int>(::GetLastError()), path_);
+  }
+}
+
+void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) noexcept {
+  try {
+    HANDLE handle = ::CreateFileW(ToWide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, kShare,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return;
+    }
+    File file(handle, path);
+    if (file.IsRegular() && file.Identity() == identity) {
+      FILE_DISPOSITION_INFO disposition{TRUE};
+      ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace tressel::platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tressel::platform {
+
+// The separator that joins folder and file names: '/' here, '\\' on Windows.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+// The longest path, in UTF-16 code units, that the file layer accepts.
+inline constexpr std::size_t kMaxPathUnits = 259;
+
+// Length of a UTF-8 text in UTF-16 code units. A byte that is not part of a valid
+// UTF-8 sequence (file names here are bytes) counts as one unit.
+std::size_t Utf16Length(std::string_view utf8);
+
+// True where a name may end just before position `i`: after a separator
+// (and on Windows also after a drive colon).
+constexpr bool IsNameBoundary(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == ':';
+#else
+  return c == '/';
+#endif
+}
+
+// The part of `path` after its last separator (on Windows also after its last
+// colon); the whole path when it holds none.
+std::string_view FileNameOf(std::string_view path);
+
+}  // namespace tressel::platform
