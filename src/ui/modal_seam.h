@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+
+class QDialog;
+
+namespace tressel::ui {
+
+// Every modal dialog and notice of the program opens through ExecModal, so that a
+// test can answer it instead of a user and never blocks.
+//
+// An answerer receives the dialog and returns its result. It may open the dialog
+// itself and spin an event loop (to send keys while the dialog is really open), or
+// answer without showing it.
+using ModalAnswerer = std::function<int(QDialog&)>;
+
+// Installs the answerer for every following ExecModal; an empty one restores the
+// real dialog.exec().
+void SetModalAnswerer(ModalAnswerer answerer);
+
+// Runs the dialog modally (or hands it to the installed answerer) and returns its
+// result.
+int ExecModal(QDialog& dialog);
+
+}  // namespace tressel::ui
