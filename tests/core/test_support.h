@@ -1,1 +1,63 @@
 #pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/progress_indicator.h"
+
+namespace tressel::test {
+
+// A folder of its own for one test, removed with everything in it afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The folder's path joined with `relative`, as a string.
+  std::string operator/(const std::string& relative) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// `size` bytes of a pattern that differs at every position of a block, so that a
+// misplaced or repeated block shows.
+std::string PatternBytes(std::size_t size, unsigned seed = 1);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileBytes(const std::string& path);
+bool Exists(const std::string& path);
+
+// Records every call made to it, as text, into a log it may share with others.
+class RecordingIndicator : public core::ProgressIndicator {
+ public:
+  explicit RecordingIndicator(std::vector<std::string>& log, std::string prefix = "")
+      : log_(log), prefix_(std::move(prefix)) {}
+  void SetMinimum(std::int32_t value) override;
+  void SetMaximum(std::int32_t value) override;
+  void SetPosition(std::int32_t value) override;
+
+  std::int32_t minimum = 0, maximum = 100, position = 0;
+  std::function<void()> after_position;  // runs after every SetPosition
+
+ private:
+  std::vector<std::string>& log_;
+  std::string prefix_;
+};
+
+// Runs `body` in a forked child and returns its exit code (or 128 + signal). As root
+// the child first drops to the unprivileged user nobody, so that permission bits
+// hold in it; `drop_privileges` false keeps the caller's user.
+int RunInChild(const std::function<int()>& body, bool drop_privileges);
+
+// The number of read() calls this process has made so far.
+std::uint64_t ReadCallsSoFar();
+// The number of descriptors this process has open.
+int OpenDescriptorCount();
+
+}  // namespace tressel::test
