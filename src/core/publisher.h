@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+// The publisher's own values, set once here and shown by both windows.
+namespace tressel::core {
+
+inline constexpr std::string_view kProductName = "Tressel";
+// Shown under the logo of the main window.
+inline constexpr std::string_view kPublisherAddress = "tressel.example";
+// Opened in the default browser by a click on a logo.
+inline constexpr std::string_view kPublisherUrl = "https://tressel.example/";
+
+}  // namespace tressel::core
