@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
 // edge is tested after the left one and wins.
 TEST(SnapToWorkArea, OnOneAxisTheLaterEdgeWins) {
   const ScreenRect area{0, 0, 1000, 800};
-  const ScreenRect window{5, 100, 5 + 990, 400};
-  EXPECT_EQ(SnapToWorkArea(window, area), (ScreenRect{10, 100, 1000, 400}));
+  const ScreenRect window{5, 100, 5 + 992, 400};
+  EXPECT_EQ(SnapToWorkArea(window, area), (ScreenRect{8, 100, 1000, 400}));
   const ScreenRect tall{100, 3, 400, 3 + 795};
   EXPECT_EQ(SnapToWorkArea(tall, area), (ScreenRect{100, 5, 400, 800}));
 }
