@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace tressel::ui {
+
+// The family name of the icon font the program carries (Font Awesome 4.7.0),
+// loaded for this program only on the first call. Empty if it could not be loaded.
+QString IconFontFamily();
+
+}  // namespace tressel::ui
