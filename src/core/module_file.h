@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tressel::core {
+
+// A failure of the first-start step, carrying the message the user is shown.
+class ModuleFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "Resource EN not found", for a program that does not carry its module.
+ModuleFailure ResourceNotFound(std::string_view resource_name);
+
+// Whether the module file lies in the current directory (a folder of that name is
+// no file). Throws OsError when the current directory cannot be read.
+bool ModuleFilePresent();
+
+// Writes `module` whole as the module file in the current directory, replacing a
+// file there, with ordinary read and write permissions; returns its path. Throws
+// ModuleFailure: "Cannot create file "<path>". <system text>" when it cannot be
+// created, "Stream write error" when writing or closing it fails (the short file is
+// left: it counts as present from then on).
+std::string WriteModuleFile(std::span<const std::byte> module);
+
+}  // namespace tressel::core
