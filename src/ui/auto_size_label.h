@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QLabel>
+
+namespace tressel::ui {
+
+// A label that sizes itself to its text on one line and keeps the edge at the
+// start of its reading direction: the right edge of its design box right to left,
+// the left edge left to right. No background of its own.
+class AutoSizeLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  // `design_box`: left, top and width as designed for the right-to-left window;
+  // `direction`: the window's reading direction.
+  AutoSizeLabel(const QString& text, const QRect& design_box, Qt::LayoutDirection direction,
+                QWidget* parent);
+
+  // Replaces the text and places the label anew.
+  void SetCaption(const QString& text);
+
+  // The edge the label keeps, in its parent's coordinates.
+  int AnchorX() const { return anchor_x_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void Place();
+
+  int anchor_x_;
+  int top_;
+};
+
+}  // namespace tressel::ui

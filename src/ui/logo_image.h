@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLabel>
+
+namespace tressel::ui {
+
+// A picture stretched over its whole box, proportions not kept, under a hand
+// cursor; a left click on it emits clicked().
+class LogoImage : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit LogoImage(QWidget* parent);
+
+  void SetPicture(const QPixmap& picture);
+
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool pressed_ = false;
+};
+
+}  // namespace tressel::ui
