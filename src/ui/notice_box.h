@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+namespace tressel::ui {
+
+enum class NoticeKind { kError, kWarning, kPlain };
+
+// One notice: a fixed-size, right-to-left tool window with the kind's icon, the
+// text wrapped at a third of the screen's width, and one OK button that Enter,
+// Escape, a click and the close box all answer. Ctrl+C beeps and copies the framed
+// content. Built for one notice and destroyed after it.
+class NoticeBox : public QDialog {
+  Q_OBJECT
+
+ public:
+  NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, const QString& text,
+            const QString& ok_caption);
+
+  // What Ctrl+C puts on the clipboard.
+  const QString& clipboardText() const { return clipboard_text_; }
+
+ private:
+  void CopyToClipboard();
+
+  QString clipboard_text_;
+};
+
+}  // namespace tressel::ui
