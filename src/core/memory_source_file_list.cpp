@@ -40,7 +40,10 @@ void MemorySourceFileList::RemoveRows(std::span<const int> rows) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (!doomed[i]) {
-      rows_[kept++] = std::move(rows_[i]);
+      if (kept != i) {
+        rows_[kept] = std::move(rows_[i]);
+      }
+      ++kept;
     }
   }
   rows_.resize(kept);

@@ -1,0 +1,344 @@
+#include "core/collect_subfolders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/memory_folder_list.h"
+#include "listing_tree.h"
+#include "test_support.h"
+
+namespace tressel::core {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EntriesOf;
+using test::MakeFolders;
+using test::Prefixed;
+using test::TempDir;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::vector<std::string> List(const std::string& listing_text, int filter = kFolderListingFilter,
+                              bool full = true, bool walk = true, int max_depth = 0) {
+  MemoryFolderList list;
+  list.Append("left over from before");
+  CollectSubfolders(listing_text, filter, list, full, walk, max_depth);
+  return EntriesOf(list);
+}
+
+class CollectSubfoldersTest : public ::testing::Test {
+ protected:
+  // The folder text with its separator, as the window hands it in.
+  std::string Root() const { return dir_.path().string() + "/"; }
+  std::string At(const std::string& relative) const { return dir_ / relative; }
+
+  TempDir dir_;
+};
+
+TEST_F(CollectSubfoldersTest, ExampleTreeGivesItsFourEntriesAndNoFiles) {
+  MakeFolders(dir_.path(), {"A/A1", "A/A2", "B"});
+  test::WriteFileBytes(At("file.txt"), "x");
+  test::WriteFileBytes(At("A/inside.txt"), "y");
+
+  EXPECT_EQ(List(Root()), Prefixed(Root(), {"A/", "A/A1/", "A/A2/", "B/"}));
+}
+
+TEST_F(CollectSubfoldersTest, PreOrderWithSiblingsInByteOrderOfTheirNames) {
+  // Made out of order, so that the system's own order cannot pass for sorted.
+  MakeFolders(dir_.path(), {"c/z", "a b", "b/y/x", "B", "b/w", "a"});
+
+  EXPECT_EQ(List(Root()),
+            Prefixed(Root(), {"B/", "a/", "a b/", "b/", "b/w/", "b/y/", "b/y/x/", "c/", "c/z/"}));
+}
+
+TEST_F(CollectSubfoldersTest, HiddenFolderIsNeitherListedNorEntered) {
+  MakeFolders(dir_.path(), {".cache/visible", "v/.git/objects", "v/w", "v/w/.x"});
+
+  EXPECT_EQ(List(Root()), Prefixed(Root(), {"v/", "v/w/"}));
+}
+
+TEST_F(CollectSubfoldersTest, HiddenListedFolderItselfIsListedAsUsual) {
+  MakeFolders(dir_.path(), {".cache/one/two", ".cache/.deeper/three"});
+
+  EXPECT_EQ(List(At(".cache") + "/"), Prefixed(At(".cache") + "/", {"one/", "one/two/"}));
+}
+
+TEST_F(CollectSubfoldersTest, FolderThatCannotBeReadIsListedButNotEntered) {
+  MakeFolders(dir_.path(), {"A/inner", "B/b1", "C"});
+  fs::permissions(At("A"), fs::perms::none);
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+
+  // Permission bits stop nobody as root, so the listing runs as user nobody.
+  const std::string root = Root();
+  const int code = test::RunInChild(
+      [&] {
+        ::close(channel[0]);
+        MemoryFolderList list;
+        CollectSubfolders(root, kFolderListingFilter, list, true, true, 0);
+        std::string text;
+        for (int i = 0; i < list.Count(); ++i) {
+          text += list.EntryAt(i) + "\n";
+        }
+        return ::write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size())
+                   ? 0
+                   : 1;
+      },
+      /*drop_privileges=*/true);
+  ::close(channel[1]);
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(channel[0]);
+  fs::permissions(At("A"), fs::perms::owner_all);
+
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(received, root + "A/\n" + root + "B/\n" + root + "B/b1/\n" + root + "C/\n");
+}
+
+// Makes a chain of folders named `name` below `root` through relative calls, since
+// the whole path may be longer than the system accepts; returns how many were made.
+int MakeChain(const std::string& root, const std::string& name, int count) {
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  int made = 0;
+  for (; made < count && fd >= 0; ++made) {
+    if (::mkdirat(fd, name.c_str(), 0755) != 0) {
+      break;
+    }
+    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+  }
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  return made;
+}
+
+// Removes a chain made by MakeChain from the bottom up, each step relative.
+void RemoveChain(const std::string& root, const std::string& name, int count) {
+  for (int depth = count; depth > 0; --depth) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 1; i < depth && fd >= 0; ++i) {
+      const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = next;
+    }
+    if (fd >= 0) {
+      ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+      ::close(fd);
+    }
+  }
+}
+
+TEST_F(CollectSubfoldersTest, FolderWhosePathIsTooLongIsListedButNotEntered) {
+  // A fault that holds for root too: the system refuses to open a path longer
+  // than PATH_MAX, so the folder that crosses it is listed and nothing below.
+  const std::string name(200, 'n');
+  const int depth = PATH_MAX / 201 + 3;
+  ASSERT_EQ(MakeChain(dir_.path(), name, depth), depth);
+
+  const std::vector<std::string> entries = List(Root());
+  RemoveChain(dir_.path(), name, depth);
+
+  ASSERT_FALSE(entries.empty());
+  std::string expected = Root();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    expected += name + "/";
+    ASSERT_EQ(entries[i], expected);
+  }
+  // The last entry is the first one the system cannot open; it was still listed.
+  EXPECT_GE(entries.back().size(), static_cast<std::size_t>(PATH_MAX));
+  EXPECT_LT(entries[entries.size() - 2].size(), static_cast<std::size_t>(PATH_MAX));
+  EXPECT_LT(entries.size(), static_cast<std::size_t>(depth));
+}
+
+TEST_F(CollectSubfoldersTest, DeepChainIsListedWhole) {
+  const int depth = 1500;
+  ASSERT_EQ(MakeChain(dir_.path(), "d", depth), depth);
+
+  const std::vector<std::string> entries = List(Root());
+
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(depth));
+  EXPECT_EQ(entries.back().size(), Root().size() + 2 * depth);
+}
+
+struct NoFolderCase {
+  const char* name;
+  std::function<std::string(const std::string& root)> listing_text;
+};
+
+class NamesNoFolder : public ::testing::TestWithParam<NoFolderCase> {};
+
+TEST_P(NamesNoFolder, EmptiesTheTargetWithoutFailure) {
+  TempDir dir;
+  MakeFolders(dir.path(), {"A/A1", "B"});
+  test::WriteFileBytes(dir / "file.txt", "x");
+  const std::string root = dir.path().string();
+
+  EXPECT_THAT(List(GetParam().listing_text(root)), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NamesNoFolder,
+    ::testing::Values(
+        NoFolderCase{"Missing", [](const std::string& r) { return r + "/nothing here/"; }},
+        NoFolderCase{"File", [](const std::string& r) { return r + "/file.txt/"; }},
+        NoFolderCase{"Quoted", [](const std::string& r) { return "\"" + r + "\"/"; }},
+        NoFolderCase{"LineBreak", [](const std::string& r) { return r + "\n/"; }},
+        NoFolderCase{"CarriageReturnLineBreak", [](const std::string& r) { return r + "\r\n/"; }},
+        NoFolderCase{"LeadingBlank", [](const std::string& r) { return " " + r + "/"; }},
+        NoFolderCase{"FolderWithoutSubfolders", [](const std::string& r) { return r + "/B/"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CollectSubfoldersTest, LinkBackToAnAncestorEndsTheWalk) {
+  MakeFolders(dir_.path(), {"A/B", "C"});
+  fs::create_directory_symlink("..", At("A/up"));           // the listed folder
+  fs::create_directory_symlink("../../A", At("A/B/loop"));  // an ancestor
+  fs::create_directory_symlink("../A", At("C/toA"));        // elsewhere: a folder
+  fs::create_directory_symlink("../gone", At("C/dangling"));
+  test::WriteFileBytes(At("f"), "x");
+  fs::create_symlink("../f", At("C/tofile"));
+
+  EXPECT_EQ(List(Root()), Prefixed(Root(), {"A/", "A/B/", "C/", "C/toA/", "C/toA/B/"}));
+}
+
+TEST_F(CollectSubfoldersTest, LinkToItsOwnFolderIsNotListed) {
+  MakeFolders(dir_.path(), {"A"});
+  fs::create_directory_symlink(".", At("A/self"));
+
+  EXPECT_EQ(List(Root()), Prefixed(Root(), {"A/"}));
+}
+
+TEST_F(CollectSubfoldersTest, DoubledSeparatorIsKept) {
+  MakeFolders(dir_.path(), {"A/A1"});
+  const std::string doubled = Root() + "/";
+
+  EXPECT_EQ(List(doubled), Prefixed(doubled, {"A/", "A/A1/"}));
+}
+
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const fs::path& folder) : before_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~CurrentFolder() { fs::current_path(before_); }
+
+ private:
+  fs::path before_;
+};
+
+TEST_F(CollectSubfoldersTest, RelativeFolderTextGivesRelativeEntries) {
+  MakeFolders(dir_.path(), {"work/A/A1", "work/B"});
+  CurrentFolder here(dir_.path());
+
+  EXPECT_EQ(List("work/"), Prefixed("work/", {"A/", "A/A1/", "B/"}));
+  EXPECT_EQ(List("./work/"), Prefixed("./work/", {"A/", "A/A1/", "B/"}));
+}
+
+TEST_F(CollectSubfoldersTest, TextWithoutSeparatorListsTheCurrentFolderAndMatchesItsMask) {
+  MakeFolders(dir_.path(), {"A/A1", "B"});
+  test::WriteFileBytes(At("notes"), "x");
+  CurrentFolder here(dir_.path());
+
+  EXPECT_EQ(List("notes"), (std::vector<std::string>{"A/", "A/A1/", "B/", "notes"}));
+}
+
+TEST_F(CollectSubfoldersTest, UnusualNamesAreListedByteForByte) {
+  const std::vector<std::string> names = {"with space", "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87",
+                                          "bad\xFF\xFE", "semi;colon", "back\\slash"};
+  for (const std::string& name : names) {
+    ASSERT_EQ(::mkdir(At(name).c_str(), 0755), 0) << name;
+  }
+
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  for (std::string& name : expected) {
+    name += "/";
+  }
+  EXPECT_EQ(List(Root()), Prefixed(Root(), expected));
+}
+
+TEST_F(CollectSubfoldersTest, MaskMatchesEntriesOfTheFolderItselfAfterTheWalk) {
+  MakeFolders(dir_.path(), {"A/x.txt", "B"});
+  test::WriteFileBytes(At("b.txt"), "x");
+  test::WriteFileBytes(At("a.txt"), "x");
+  test::WriteFileBytes(At("c.dat"), "x");
+  test::WriteFileBytes(At(".h.txt"), "x");
+  test::WriteFileBytes(At("A/deeper.txt"), "x");
+
+  EXPECT_EQ(List(Root() + "*.txt"), Prefixed(Root(), {"A/", "A/x.txt/", "B/", "a.txt", "b.txt"}));
+  EXPECT_EQ(List(Root() + "?.dat"), Prefixed(Root(), {"A/", "A/x.txt/", "B/", "c.dat"}));
+  EXPECT_EQ(List(Root() + "*"),
+            Prefixed(Root(), {"A/", "A/x.txt/", "B/", "A", "B", "a.txt", "b.txt", "c.dat"}));
+}
+
+struct SwitchCase {
+  const char* name;
+  int filter;
+  bool full;
+  bool walk;
+  int max_depth;
+  std::vector<std::string> expected;  // below the root; "@" stands for the root
+};
+
+class Switches : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(Switches, ShapeTheListing) {
+  TempDir dir;
+  MakeFolders(dir.path(), {"A/A1/A11", "A/.h", "B", ".hidden/C"});
+  test::WriteFileBytes(dir / "file", "x");
+  const std::string root = dir.path().string() + "/";
+  const SwitchCase& c = GetParam();
+
+  std::vector<std::string> expected;
+  for (const std::string& entry : c.expected) {
+    expected.push_back(entry.starts_with("@") ? root + entry.substr(1) : entry);
+  }
+  EXPECT_EQ(List(root, c.filter, c.full, c.walk, c.max_depth), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Switches,
+    ::testing::Values(
+        SwitchCase{"AsTheWindowLists", 16, true, true, 0, {"@A/", "@A/A1/", "@A/A1/A11/", "@B/"}},
+        SwitchCase{
+            "NamesBelowTheFolderOnly", 16, false, true, 0, {"A/", "A/A1/", "A/A1/A11/", "B/"}},
+        SwitchCase{"WithoutWalkingSubfolders", 16, true, false, 0, {"@A/", "@B/"}},
+        SwitchCase{"DepthTwo", 16, true, true, 2, {"@A/", "@A/A1/", "@B/"}},
+        SwitchCase{"DepthOne", 16, true, true, 1, {"@A/", "@B/"}},
+        SwitchCase{
+            "NegativeDepthIsNoLimit", 16, true, true, -1, {"@A/", "@A/A1/", "@A/A1/A11/", "@B/"}},
+        SwitchCase{"HiddenLetThrough",
+                   16 | 2,
+                   true,
+                   true,
+                   0,
+                   {"@.hidden/", "@.hidden/C/", "@A/", "@A/.h/", "@A/A1/", "@A/A1/A11/", "@B/"}},
+        SwitchCase{"FoldersFilteredOut", 0, true, true, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CollectSubfoldersTest, RefusedLineReachesTheCallerWithEntriesSoFarKept) {
+  MakeFolders(dir_.path(), {"A/A1", "B", "C"});
+  MemoryFolderList list(/*capacity=*/2);
+  list.Append("old");
+
+  EXPECT_THROW(CollectSubfolders(Root(), kFolderListingFilter, list, true, true, 0),
+               ListInsertError);
+  EXPECT_THAT(EntriesOf(list), ElementsAre(Root() + "A/", Root() + "A/A1/"));
+}
+
+}  // namespace
+}  // namespace tressel::core
