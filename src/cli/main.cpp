@@ -1,0 +1,38 @@
+// tressel-copy: the window program's job from the command line, for scripts and
+// servers. Everything but reading the arguments lives in testable pieces.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+  using namespace tressel::cli;
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const auto parsed = ParseCommandLine(arguments);
+  if (const auto* error = std::get_if<UsageError>(&parsed)) {
+    Complain(stderr, error->message);
+    std::fputs("Try 'tressel-copy --help'.\n", stderr);
+    return kExitUsage;
+  }
+  const Command& command = std::get<Command>(parsed);
+  // Entries go out in large blocks; a terminal still sees whole lines.
+  static char buffer[1 << 16];
+  if (::isatty(STDOUT_FILENO) == 0) {
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  }
+  const Console console{stdout, stderr, ::isatty(STDERR_FILENO) != 0};
+  switch (command.mode) {
+    case Command::Mode::kHelp:
+      std::fwrite(HelpText().data(), 1, HelpText().size(), stdout);
+      return std::fflush(stdout) == 0 ? kExitSuccess : kExitFailure;
+    case Command::Mode::kList:
+      return ListCommand(command.folder, console);
+    case Command::Mode::kCopy:
+      return CopyCommand(command.folder, command.files, console);
+  }
+  return kExitUsage;
+}
