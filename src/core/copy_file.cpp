@@ -15,9 +15,9 @@ using platform::IoError;
 CopyOutcome CopyFile(const std::string& source, const std::string& destination,
                      ProgressIndicator& file_progress) {
   File input = File::OpenExisting(source);
-  std::optional<File> output = File::CreateAlways(destination, input.Identity());
+  std::optional<File> output = File::CreateAlways(destination, input.GetStatus().identity);
 
-  const std::int64_t size = input.Size();
+  const std::int64_t size = input.GetStatus().size;
   const ProgressScale scale(size);
   file_progress.SetMinimum(0);
   file_progress.SetMaximum(scale.Maximum());
@@ -29,7 +29,6 @@ CopyOutcome CopyFile(const std::string& source, const std::string& destination,
     return CopyOutcome::kSkippedSameFile;
   }
 
-  const platform::FileIdentity written_file = output->Identity();
   try {
     std::array<std::byte, kCopyBlockSize> block;
     std::int64_t remaining = size;
@@ -49,8 +48,15 @@ CopyOutcome CopyFile(const std::string& source, const std::string& destination,
     input.Close();
     output->Close();
   } catch (...) {
-    output.reset();
-    platform::RemoveFileIfSame(destination, written_file);
+    // Take back the half-written copy, but only the file this call wrote: by its
+    // identity, so that a device such as /dev/full or a file put there meanwhile
+    // stays.
+    try {
+      const platform::FileIdentity written = output->GetStatus().identity;
+      output.reset();
+      platform::RemoveFileIfSame(destination, written);
+    } catch (...) {
+    }
     throw;
   }
   return CopyOutcome::kCopied;

@@ -30,10 +30,12 @@ class File {
   File& operator=(const File&) = delete;
   ~File();  // closes what is still open; a failure here cannot be reported
 
-  std::int64_t Size() const;
-  FileIdentity Identity() const;
-  // A plain file, not a device, pipe or folder.
-  bool IsRegular() const;
+  struct Status {
+    FileIdentity identity;
+    std::int64_t size = 0;
+    bool regular = false;  // a plain file, not a device, pipe or folder
+  };
+  Status GetStatus() const;
 
   // Reads up to buffer.size() bytes; returns how many, 0 at the end of the file.
   std::size_t Read(std::span<std::byte> buffer);

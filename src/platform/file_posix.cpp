@@ -29,14 +29,6 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-struct stat StatOf(int fd, const std::string& path) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    throw IoError(errno, path);
-  }
-  return info;
-}
-
 FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
@@ -80,46 +72,29 @@ File File::OpenExisting(const std::string& path) {
 std::optional<File> File::CreateAlways(const std::string& path,
                                        std::optional<FileIdentity> unless_same_as) {
   CheckPathLength(path);
-  // Create exclusively first; only a file that is already there is opened without
-  // O_TRUNC, so that it can be compared with `unless_same_as` before it is emptied.
-  // The loop covers a file that vanishes between the two opens.
-  for (int attempt = 0;; ++attempt) {
-    const int created = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL, 0666);
-    if (created != kClosed) {
-      return File(created, path);
-    }
-    if (errno != EEXIST) {
-      throw IoError(errno, path);
-    }
-    const int existing = OpenRetrying(path, O_RDWR);
-    if (existing == kClosed) {
-      if (errno == ENOENT && attempt < 2) {
-        continue;
-      }
-      throw IoError(errno, path);
-    }
-    File file(existing, path);
-    const struct stat info = StatOf(existing, path);
-    if (unless_same_as && IdentityOf(info) == *unless_same_as) {
-      return std::nullopt;
-    }
-    if (S_ISREG(info.st_mode) && ::ftruncate(existing, 0) != 0) {
-      throw IoError(errno, path);
-    }
-    return file;
+  // Opened without O_TRUNC, so that an existing file can be compared with
+  // `unless_same_as` before it is emptied.
+  const int fd = OpenRetrying(path, O_RDWR | O_CREAT, 0666);
+  if (fd == kClosed) {
+    throw IoError(errno, path);
   }
+  File file(fd, path);
+  const Status status = file.GetStatus();
+  if (unless_same_as && status.identity == *unless_same_as) {
+    return std::nullopt;
+  }
+  if (status.regular && status.size != 0 && ::ftruncate(fd, 0) != 0) {
+    throw IoError(errno, path);
+  }
+  return file;
 }
 
-std::int64_t File::Size() const {
-  return StatOf(handle_, path_).st_size;
-}
-
-FileIdentity File::Identity() const {
-  return IdentityOf(StatOf(handle_, path_));
-}
-
-bool File::IsRegular() const {
-  return S_ISREG(StatOf(handle_, path_).st_mode);
+File::Status File::GetStatus() const {
+  struct stat info {};
+  if (::fstat(handle_, &info) != 0) {
+    throw IoError(errno, path_);
+  }
+  return {IdentityOf(info), info.st_size, S_ISREG(info.st_mode)};
 }
 
 std::size_t File::Read(std::span<std::byte> buffer) {

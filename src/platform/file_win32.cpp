@@ -77,7 +77,7 @@ std::optional<File> File::CreateAlways(const std::string& path,
     throw IoError(static_cast<int>(::GetLastError()), path);
   }
   File file(handle, path);
-  if (unless_same_as && file.Identity() == *unless_same_as) {
+  if (unless_same_as && file.GetStatus().identity == *unless_same_as) {
     return std::nullopt;
   }
   if (!::SetEndOfFile(handle)) {
@@ -86,22 +86,14 @@ std::optional<File> File::CreateAlways(const std::string& path,
   return file;
 }
 
-std::int64_t File::Size() const {
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(handle_, &size)) {
-    throw IoError(static_cast<int>(::GetLastError()), path_);
-  }
-  return size.QuadPart;
-}
-
-FileIdentity File::Identity() const {
+File::Status File::GetStatus() const {
   const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle_, path_);
-  return {info.dwVolumeSerialNumber,
-          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
-bool File::IsRegular() const {
-  return ::GetFileType(handle_) == FILE_TYPE_DISK;
+  return {{info.dwVolumeSerialNumber,
+           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+          static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                                    info.nFileSizeLow),
+          ::GetFileType(handle_) == FILE_TYPE_DISK &&
+              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
 }
 
 std::size_t File::Read(std::span<std::byte> buffer) {
@@ -137,7 +129,8 @@ void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) noe
       return;
     }
     File file(handle, path);
-    if (file.IsRegular() && file.Identity() == identity) {
+    const Status status = file.GetStatus();
+    if (status.regular && status.identity == identity) {
       FILE_DISPOSITION_INFO disposition{TRUE};
       ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
     }
