@@ -1,0 +1,281 @@
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/collect_subfolders.h"
+#include "core/memory_folder_list.h"
+#include "process_run.h"
+
+namespace tressel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+const std::string kProgram = TRESSEL_COPY_PATH;
+const std::string kPersian = "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87";  // "folder"
+
+ProcessResult RunCopyTool(const std::vector<std::string>& arguments,
+                          const ProcessOptions& options = {}) {
+  return RunProcess(kProgram, arguments, options);
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every regular file below `root`, as paths relative to it.
+std::vector<std::string> FilesBelow(const fs::path& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files.push_back(fs::relative(entry.path(), root).string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class TresselCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tressel-cli-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    base_ = pattern;
+    tree_ = (base_ / "tree").string();
+    fs::create_directories(tree_ + "/A/A1");
+    fs::create_directories(tree_ + "/A/A2");
+    fs::create_directories(tree_ + "/B");
+    fs::create_directories(tree_ + "/.hidden/C");
+    fs::create_directories(base_ / "sources");
+    Write(tree_ + "/already-there.txt", "x");
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  std::string Source(const std::string& name, const std::string& bytes) {
+    const fs::path path = base_ / "sources" / name;
+    Write(path, bytes);
+    return path.string();
+  }
+
+  fs::path base_;
+  std::string tree_;
+};
+
+TEST_F(TresselCopy, HelpExplainsBothFormsAndTheExitStatus) {
+  const ProcessResult result = RunCopyTool({"--help"});
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_THAT(result.out, HasSubstr("Usage: tressel-copy FOLDER FILE...\n"));
+  EXPECT_THAT(result.out, HasSubstr("tressel-copy --list FOLDER"));
+  EXPECT_THAT(result.out, HasSubstr("Exit status: 0"));
+  EXPECT_THAT(result.err, IsEmpty());
+}
+
+TEST_F(TresselCopy, ListPrintsExactlyWhatTheWindowsListingGives) {
+  fs::create_directories(tree_ + "/" + kPersian + "/with space");
+  fs::create_directories(tree_ + "/bad\xFF\xFE/x");
+  const ProcessResult result = RunCopyTool({"--list", tree_});
+
+  core::MemoryFolderList expected;
+  core::CollectSubfolders(tree_ + "/", core::kFolderListingFilter, expected, true, true, 0);
+  std::string text;
+  for (int i = 0; i < expected.Count(); ++i) {
+    text += expected.EntryAt(i) + "\n";
+  }
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(expected.Count(), 8);
+  EXPECT_EQ(result.out, text);
+  EXPECT_THAT(result.err, IsEmpty());
+  EXPECT_EQ(Lines(result.out)[0], tree_ + "/A/");
+  EXPECT_THAT(FilesBelow(tree_), ::testing::ElementsAre("already-there.txt"));
+}
+
+TEST_F(TresselCopy, ListKeepsADoubledSeparatorAsTheWindowDoes) {
+  const ProcessResult result = RunCopyTool({"--list", tree_ + "/"});
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(Lines(result.out), (std::vector<std::string>{tree_ + "//A/", tree_ + "//A/A1/",
+                                                         tree_ + "//A/A2/", tree_ + "//B/"}));
+}
+
+TEST_F(TresselCopy, ListWhoseOutputCannotBeWrittenFails) {
+  const ProcessResult result =
+      RunCopyTool({"--list", tree_}, {.stderr_terminal = false, .stdout_path = "/dev/full"});
+
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.err, HasSubstr("No space left on device"));
+}
+
+TEST_F(TresselCopy, CopiesEveryFileIntoEveryVisibleSubfolderByteForByte) {
+  fs::create_directories(tree_ + "/" + kPersian);
+  fs::create_directories(tree_ + "/bad\xFF\xFE");
+  const std::string big = std::string(3 * 8194 + 5, 'b') + "end";
+  const std::vector<std::string> sources = {Source("one.bin", big),
+                                            Source("two " + kPersian + ".txt", "second"),
+                                            Source("raw\xFF.dat", ""), Source("-dash", "d")};
+
+  std::vector<std::string> arguments = {"--", tree_};
+  arguments.insert(arguments.end(), sources.begin(), sources.end());
+  const ProcessResult result = RunCopyTool(arguments);
+
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "24 copies made, 0 skipped as the same file, 0 failed\n");
+  EXPECT_THAT(result.err, IsEmpty());
+  for (const std::string folder : {"A", "A/A1", "A/A2", "B", kPersian.c_str(), "bad\xFF\xFE"}) {
+    for (const std::string& source : sources) {
+      const fs::path copy = fs::path(tree_) / folder / fs::path(source).filename();
+      EXPECT_EQ(Read(copy), Read(source)) << copy;
+    }
+  }
+  EXPECT_FALSE(fs::exists(tree_ + "/one.bin"));
+  EXPECT_FALSE(fs::exists(tree_ + "/.hidden/one.bin"));
+  EXPECT_FALSE(fs::exists(tree_ + "/.hidden/C/one.bin"));
+}
+
+TEST_F(TresselCopy, FailedCopiesAreReportedFolderByFolderAndTheRunGoesOn) {
+  // A folder where a file is expected fails for root too. It is a subfolder like
+  // any other, so it gets its own copies.
+  fs::create_directory(tree_ + "/A/A2/good.txt");
+  const std::string good = Source("good.txt", "good");
+  const std::string missing = (base_ / "sources" / "missing").string();
+
+  const ProcessResult result = RunCopyTool({tree_, missing, good});
+
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "4 copies made, 0 skipped as the same file, 6 failed\n");
+  const std::vector<std::string> lines = Lines(result.err);
+  ASSERT_EQ(lines.size(), 6u) << result.err;
+  const std::vector<std::string> destinations = {
+      tree_ + "/A/missing",     tree_ + "/A/A1/missing",          tree_ + "/A/A2/missing",
+      tree_ + "/A/A2/good.txt", tree_ + "/A/A2/good.txt/missing", tree_ + "/B/missing"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_THAT(lines[i], HasSubstr(" to " + destinations[i] + ": ")) << i;
+  }
+  EXPECT_THAT(lines[0], HasSubstr("No such file or directory"));
+  EXPECT_THAT(lines[3], HasSubstr("Is a directory"));
+  EXPECT_EQ(Read(tree_ + "/A/A1/good.txt"), "good");
+  EXPECT_EQ(Read(tree_ + "/B/good.txt"), "good");
+  EXPECT_EQ(Read(tree_ + "/A/A2/good.txt/good.txt"), "good");
+}
+
+TEST_F(TresselCopy, SourceInsideADestinationIsSkippedAsTheSameFile) {
+  Write(tree_ + "/B/inside.txt", "keep me");
+
+  const ProcessResult result = RunCopyTool({tree_, tree_ + "/B/inside.txt"});
+
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "3 copies made, 1 skipped as the same file, 0 failed\n");
+  EXPECT_EQ(Read(tree_ + "/B/inside.txt"), "keep me");
+  EXPECT_EQ(Read(tree_ + "/A/A1/inside.txt"), "keep me");
+}
+
+TEST_F(TresselCopy, ProgressAppearsOnATerminalOnly) {
+  const std::string source = Source("p.bin", std::string(20000, 'p'));
+
+  const ProcessResult piped = RunCopyTool({tree_, source});
+  const ProcessResult shown =
+      RunCopyTool({tree_, source}, {.stderr_terminal = true, .stdout_path = {}});
+
+  EXPECT_EQ(piped.exit_code, 0);
+  EXPECT_THAT(piped.err, IsEmpty());
+  EXPECT_EQ(shown.exit_code, 0);
+  EXPECT_THAT(shown.err, HasSubstr("folder 1 of 4: 0 of 20000 bytes"));
+  EXPECT_THAT(shown.err, HasSubstr("folder 4 of 4: "));
+  EXPECT_THAT(shown.err, Not(HasSubstr("folder 5")));
+  EXPECT_EQ(shown.out, piped.out);
+}
+
+struct UsageCase {
+  const char* name;
+  std::function<std::vector<std::string>(const std::string& tree, const std::string& file)>
+      arguments;
+  const char* message;
+};
+
+class Usage : public TresselCopy, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(Usage, ExitsWithTwoAndCopiesNothing) {
+  fs::create_directories(tree_ + "/B/.only-hidden/x");
+  const std::string file = Source("f.txt", "f");
+
+  const ProcessResult result = RunCopyTool(GetParam().arguments(tree_, file));
+
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_THAT(result.err, HasSubstr(GetParam().message));
+  EXPECT_THAT(result.out, IsEmpty());
+  EXPECT_THAT(FilesBelow(tree_), ::testing::ElementsAre("already-there.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Usage,
+    ::testing::Values(UsageCase{"NoArguments",
+                                [](auto&, auto&) { return std::vector<std::string>{}; },
+                                "no FOLDER given"},
+                      UsageCase{"NoFile",
+                                [](auto& t, auto&) { return std::vector<std::string>{t}; },
+                                "no FILE given"},
+                      UsageCase{"MissingFolder",
+                                [](auto& t, auto& f) {
+                                  return std::vector<std::string>{t + "/none", f};
+                                },
+                                "names no folder; nothing copied"},
+                      UsageCase{"FolderIsAFile",
+                                [](auto& t, auto& f) {
+                                  return std::vector<std::string>{t + "/already-there.txt", f};
+                                },
+                                "names no folder"},
+                      UsageCase{"EmptyFolderText",
+                                [](auto&, auto& f) {
+                                  return std::vector<std::string>{"", f};
+                                },
+                                "names no folder"},
+                      UsageCase{"OnlyHiddenSubfolders",
+                                [](auto& t, auto& f) {
+                                  return std::vector<std::string>{t + "/B", f};
+                                },
+                                "no visible subfolders; nothing copied"},
+                      UsageCase{"UnknownOption",
+                                [](auto& t, auto& f) {
+                                  return std::vector<std::string>{"--force", t, f};
+                                },
+                                "unknown option --force"},
+                      UsageCase{"ListWithAFile",
+                                [](auto& t, auto& f) {
+                                  return std::vector<std::string>{"--list", t, f};
+                                },
+                                "--list takes one FOLDER"},
+                      UsageCase{"ListOfNoFolder",
+                                [](auto& t, auto&) {
+                                  return std::vector<std::string>{"--list", t + "/none"};
+                                },
+                                "names no folder"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tressel::test
