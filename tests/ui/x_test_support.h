@@ -13,6 +13,32 @@ bool Xdotool(const QStringList& arguments);
 // Sends the window the WM_DELETE_WINDOW request that its close box would send.
 void SendCloseRequest(WId window);
 
+// The server's present modifier state (Shift, Lock, Control, Mod1..Mod5 bits),
+// locks included.
+unsigned ModifierState();
+
+// The modifier bit Num Lock sets on the present keymap.
+unsigned NumLockMask();
+
+// Another X client that grabs a key on the root window with the given modifiers
+// for as long as it lives.
+class ForeignKeyGrab {
+ public:
+  ForeignKeyGrab(const char* keysym_name, unsigned modifiers);
+  ~ForeignKeyGrab();
+  ForeignKeyGrab(const ForeignKeyGrab&) = delete;
+  ForeignKeyGrab& operator=(const ForeignKeyGrab&) = delete;
+
+  // False when the server refused the grab (another client holds the key).
+  bool granted() const { return granted_; }
+
+ private:
+  void* display_ = nullptr;
+  int keycode_ = 0;
+  unsigned modifiers_ = 0;
+  bool granted_ = false;
+};
+
 // Counts the X server's bells (XKB bell notifications) from its creation on.
 class XBellWatch {
  public:

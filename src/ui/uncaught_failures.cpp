@@ -1,0 +1,30 @@
+#include "ui/uncaught_failures.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+#include "ui/application_title.h"
+#include "ui/modal_seam.h"
+
+namespace tressel::ui {
+
+void ShowUncaughtFailure(const std::exception& failure) {
+  // The title is the application title: the executable's file name up to its first
+  // dot, its first letter kept and the rest in lower case (ApplicationTitle).
+  // The box follows the application's direction, like any box of the application
+  // object, and belongs to the window the user is working in, if any.
+  QWidget* owner = QApplication::activeModalWidget();
+  if (owner == nullptr) {
+    owner = QApplication::activeWindow();
+  }
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), QString::fromUtf8(failure.what()),
+                  QMessageBox::Ok, owner);
+  // The message is the failure's own text, never markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  ExecModal(box);
+}
+
+}  // namespace tressel::ui
