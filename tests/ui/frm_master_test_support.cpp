@@ -1,0 +1,94 @@
+#include "frm_master_test_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <array>
+#include <string>
+
+#include "core/notice_clipboard_text.h"
+#include "ui/modal_seam.h"
+#include "ui/notice_box.h"
+
+using tressel::ui::MasterDescription;
+using tressel::ui::NoticeBox;
+
+DialogAnswers::DialogAnswers() {
+  tressel::ui::SetModalAnswerer([this](QDialog& dialog) -> int {
+    if (auto* box = qobject_cast<NoticeBox*>(&dialog)) {
+      SeenNotice seen;
+      seen.title = box->windowTitle();
+      if (const auto* text = box->findChild<QLabel*>(QStringLiteral("text"))) {
+        seen.text = text->text();
+      }
+      if (const auto* ok = box->findChild<QPushButton*>(QStringLiteral("ok"))) {
+        seen.button = ok->text();
+      }
+      if (const auto* icon = box->findChild<QLabel*>(QStringLiteral("icon"))) {
+        seen.has_icon = !icon->isHidden() && !icon->pixmap().isNull();
+      }
+      seen.framed = box->clipboardText();
+      notices.push_back(seen);
+      if (during_notice) {
+        during_notice(seen);
+      }
+      return QDialog::Accepted;
+    }
+    if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+      if (files->objectName() == QLatin1String("OpenFile")) {
+        ++open_file_count;
+        return open_file ? open_file(*files) : QDialog::Rejected;
+      }
+      if (files->objectName() == QLatin1String("FolderDialog1")) {
+        ++folder_browser_count;
+        return folder_browser ? folder_browser(*files) : QDialog::Rejected;
+      }
+    }
+    ++other_dialogs;
+    return QDialog::Rejected;
+  });
+}
+
+DialogAnswers::~DialogAnswers() {
+  tressel::ui::SetModalAnswerer({});
+}
+
+QString FramedNotice(const QString& title, std::string_view text, const QString& button) {
+  const std::string title_utf8 = title.toStdString();
+  const std::string button_utf8 = button.toStdString();
+  const std::array<std::string_view, 1> captions = {button_utf8};
+  return QString::fromStdString(tressel::core::NoticeClipboardText(title_utf8, text, captions));
+}
+
+QString ShownText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+      .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+MasterDescription EnglishTestDescription() {
+  MasterDescription d = tressel::ui::PersianMasterDescription();
+  d.direction = Qt::LeftToRight;
+  d.start = QStringLiteral("Start");
+  d.file_add = QStringLiteral("Add File");
+  d.file_del = QStringLiteral("Delete Files");
+  d.folder_add = QStringLiteral("Choose a destination folder");
+  d.folder_list_clear = QStringLiteral(u"Clean\u00A0Destination Folder List");
+  d.about = QStringLiteral("About");
+  d.folder_counter_caption = QStringLiteral("The number of the selected folder:");
+  d.file_counter_caption = QStringLiteral("The number of selected files:");
+  d.folder_progress_caption = QStringLiteral("Progress");
+  d.file_progress_caption = QStringLiteral("File copy progress");
+  d.f6_hint = QStringLiteral("F6 Select the folder with the path to clipboard");
+  d.f7_hint = QStringLiteral("F7 Add a path to the clipboard list");
+  d.path_header = QStringLiteral("Direction");
+  d.name_header = QStringLiteral("File Name");
+  d.folder_counter_box.moveTo(432, 528);
+  d.folder_counter_caption_box.moveTo(248, 528);
+  d.file_counter_box.moveTo(160, 528);
+  d.file_counter_caption_box.moveTo(8, 528);
+  d.f6_hint_box.moveTo(264, 272);
+  d.f7_hint_box.moveTo(16, 272);
+  d.notices.error_title = QStringLiteral("Error");
+  d.notices.warning_title = QStringLiteral("Warning");
+  d.notices.ok_caption = QStringLiteral("OK");
+  return d;
+}

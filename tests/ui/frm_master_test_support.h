@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QString>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "ui/master_description.h"
+
+// What the main window's tests share: answering every dialog through the modal
+// seam, and the English variant built from the Persian one.
+
+// One notice as the user saw it.
+struct SeenNotice {
+  QString title;
+  QString text;    // as shown: one line per line of the text
+  QString button;  // the OK button's caption
+  QString framed;  // what Ctrl+C would copy: the exact text, framed
+  bool has_icon = false;
+};
+
+// Answers every modal dialog while it lives: notices are recorded and closed, the
+// file dialog and the folder browser are handed to the given functions (which
+// return the dialog's result; when none is set they are cancelled).
+class DialogAnswers {
+ public:
+  DialogAnswers();
+  ~DialogAnswers();
+  DialogAnswers(const DialogAnswers&) = delete;
+  DialogAnswers& operator=(const DialogAnswers&) = delete;
+
+  std::vector<SeenNotice> notices;
+  std::function<int(QFileDialog&)> open_file;
+  std::function<int(QFileDialog&)> folder_browser;
+  // Runs while a notice is open, before it is closed.
+  std::function<void(const SeenNotice&)> during_notice;
+  int open_file_count = 0;
+  int folder_browser_count = 0;
+  int other_dialogs = 0;
+};
+
+// The framed text the notice component copies for `text` under `title`.
+QString FramedNotice(const QString& title, std::string_view text, const QString& button);
+
+// The notice text as the box shows it: a line per line.
+QString ShownText(std::string_view text);
+
+// The window's English variant as far as the tests need it: left to right, the
+// moved labels at their English places, English captions.
+tressel::ui::MasterDescription EnglishTestDescription();
