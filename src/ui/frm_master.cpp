@@ -309,7 +309,11 @@ void TFrmMaster::moveEvent(QMoveEvent* event) {
   }
 }
 
-// FormCreate, Logo_ImageClick and scGPCharGlyphButton5Click: frm_master_startup.cpp.
+void TFrmMaster::FormCreate() {}
+
+void TFrmMaster::Logo_ImageClick() {}
+
+void TFrmMaster::scGPCharGlyphButton5Click() {}
 
 void TFrmMaster::FormShow() {
   folder_counter_.SetText({});
