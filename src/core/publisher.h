@@ -11,4 +11,12 @@ inline constexpr std::string_view kPublisherAddress = "tressel.example";
 // Opened in the default browser by a click on a logo.
 inline constexpr std::string_view kPublisherUrl = "https://tressel.example/";
 
+// The About text's names (Latin and Persian script).
+inline constexpr std::string_view kPublisherDomain = "tressel.example";
+inline constexpr std::string_view kAuthorLatin = "Arash Karimi";
+inline constexpr std::string_view kAuthorPersian = "آرش کریمی";
+inline constexpr std::string_view kFriendLatin = "Kaveh Ahmadi";
+inline constexpr std::string_view kFriendPersian = "کاوه احمدی";
+inline constexpr std::string_view kFriendSite = "harborlight.example";
+
 }  // namespace tressel::core
