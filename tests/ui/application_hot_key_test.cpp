@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -39,6 +40,18 @@ class RootKeyPressCounter : public QAbstractNativeEventFilter {
       }
     }
     return false;
+  }
+  int presses = 0;
+};
+
+// Counts the key presses a widget receives.
+class KeyPressCounter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      ++presses;
+    }
+    return QObject::eventFilter(watched, event);
   }
   int presses = 0;
 };
@@ -86,6 +99,7 @@ class ApplicationHotKeyTest : public QObject {
   void cleanup();
   void bothKeysRegisterOnX11();
   void pressWhileAnotherProgramHasTheFocus();
+  void pressWhileOwnWindowHasTheFocus();
   void heldKeyFiresForEveryRepeat();
   void firesWithLocksOn_data();
   void firesWithLocksOn();
@@ -160,6 +174,26 @@ void ApplicationHotKeyTest::pressWhileAnotherProgramHasTheFocus() {
   QVERIFY2(!output.contains(QLatin1String("KEY F7")), qPrintable(output));
   holder.kill();
   holder.waitForFinished();
+}
+
+void ApplicationHotKeyTest::pressWhileOwnWindowHasTheFocus() {
+  auto* edit = new QLineEdit(window_);
+  edit->show();
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_));
+  edit->setFocus();
+  QTRY_VERIFY(edit->hasFocus());
+  KeyPressCounter keys;
+  edit->installEventFilter(&keys);
+  QSignalSpy f6(f6_.get(), &ApplicationHotKey::hotKey);
+  // An ordinary key reaches the focused widget, so the count below could fail.
+  QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("a")}));
+  QTRY_COMPARE(keys.presses, 1);
+  QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("F6")}));
+  QTRY_COMPARE(f6.count(), 1);
+  QTest::qWait(200);
+  QCOMPARE(keys.presses, 1);
+  QCOMPARE(edit->text(), QStringLiteral("a"));
 }
 
 void ApplicationHotKeyTest::heldKeyFiresForEveryRepeat() {
