@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -93,6 +94,7 @@ class MessageDialogTest : public QObject {
   void boxIsRightToLeftInBothVariants_data();
   void boxIsRightToLeftInBothVariants();
   void textIsWrappedAtAThirdOfTheScreen();
+  void wrappedTextIsNotCut();
   void boxIsAtLeastSixtyFiveCharactersWide();
   void bilingualTextShowsOneLinePerPart();
   void ampersandIsShownAsItself();
@@ -249,6 +251,29 @@ void MessageDialogTest::boxIsRightToLeftInBothVariants() {
   QVERIFY(text_alignment.testFlag(Qt::AlignRight));
   QVERIFY(ok_box.left() < box_width / 2);
   QVERIFY(ok_box.top() > text_box.bottom());
+}
+
+void MessageDialogTest::wrappedTextIsNotCut() {
+  QString long_text = QStringLiteral(u"خطا رخ داده است\r");
+  for (int i = 0; i < 80; ++i) {
+    long_text += QStringLiteral("word%1 ").arg(i);
+  }
+  int needed = 0;
+  int given = 0;
+  int box_bottom_gap = -1;
+  RealNotice notice;
+  notice.act = [&](QDialog& dialog) {
+    const auto* text = dialog.findChild<QLabel*>(QStringLiteral("text"));
+    needed = text->heightForWidth(text->width());
+    given = text->height();
+    box_bottom_gap = dialog.height() - text->geometry().bottom();
+    dialog.accept();
+  };
+  notice.Install();
+  notices_->ShowWarning(long_text);
+  QVERIFY(!notice.timed_out);
+  QVERIFY2(given >= needed, qPrintable(QStringLiteral("%1 < %2").arg(given).arg(needed)));
+  QVERIFY(box_bottom_gap > 0);
 }
 
 void MessageDialogTest::textIsWrappedAtAThirdOfTheScreen() {
@@ -480,8 +505,9 @@ void MessageDialogTest::rendersToPng() {
   int saved = 0;
   RealNotice notice;
   notice.act = [&](QDialog& dialog) {
-    const QString name = saved == 0 ? QStringLiteral("/notice_error_persian.png")
-                                    : QStringLiteral("/notice_plain_english.png");
+    static const char* const kNames[] = {"/notice_error_persian.png", "/notice_plain_english.png",
+                                         "/notice_warning_long.png"};
+    const QString name = QString::fromLatin1(kNames[std::min(saved, 2)]);
     if (dialog.grab().save(folder + name)) {
       ++saved;
     }
@@ -491,7 +517,12 @@ void MessageDialogTest::rendersToPng() {
   notices_->ShowError(kNoFileSelected);
   notices_->setCaptions(EnglishCaptions());
   notices_->ShowMessage("اتمام عملیات\rCompletion");
-  QCOMPARE(saved, 2);
+  QString long_text = QStringLiteral(u"یک متن بلند\tبا جدول و & علامت\r");
+  for (int i = 0; i < 40; ++i) {
+    long_text += QStringLiteral("word%1 ").arg(i);
+  }
+  notices_->ShowWarning(long_text);
+  QCOMPARE(saved, 3);
 }
 
 QTEST_MAIN(MessageDialogTest)
