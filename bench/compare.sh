@@ -79,4 +79,63 @@ section_copy() {
   awk -v e="$small_engine" -v f="$find_cp" 'BEGIN {printf "  copy run is %.1fx faster than find -exec cp\n", f / e}'
 }
 
+# Peak resident memory in KiB of one run of the command, output thrown away.
+peak_kib() {
+  /usr/bin/time -f %M -o "$work/peak.txt" "$@" >/dev/null
+  cat "$work/peak.txt"
+}
+
+section_listing() {
+  echo "== Folder listing: 111,110 visible folders (fanout 10, depth 5, hidden subtrees) =="
+  run_benchmark listing "$build/bench/listing_bench"
+  local medians collect raw collect_only raw_only tree tool find_ms list_ms find_n list_n
+  medians=$(benchmark_medians "$work/listing.json")
+  collect=$(awk '$1 == "BM_CollectSubfolders/real_time" {print $2}' <<<"$medians")
+  raw=$(awk '$1 == "BM_RawWalk/real_time" {print $2}' <<<"$medians")
+  collect_only=$(awk '$1 == "BM_CollectSubfoldersCountOnly/real_time" {print $2}' <<<"$medians")
+  raw_only=$(awk '$1 == "BM_RawWalkCountOnly/real_time" {print $2}' <<<"$medians")
+
+  tree="$work/listing-tree-10x5"
+  tool="$build/src/cli/tressel-copy"
+  local find_line=(find "$tree" -mindepth 1 -name '.*' -prune -o -type d -print)
+  find_n=$("${find_line[@]}" | wc -l)
+  list_n=$("$tool" --list "$tree" | wc -l)
+  if [[ $find_n != "$list_n" ]]; then
+    echo "  the find line lists $find_n folders, tressel-copy --list $list_n" >&2
+    return 1
+  fi
+  find_ms=$(median_ms "${find_line[@]}")
+  list_ms=$(median_ms "$tool" --list "$tree")
+
+  echo " in one process, into the in-memory list (ratios against the raw walk):"
+  row "raw pre-order opendir/readdir walk" "$raw" "$raw"
+  row "CollectSubfolders" "$collect" "$raw"
+  echo " walk alone, entries counted and dropped:"
+  row "raw walk" "$raw_only" "$raw_only"
+  row "CollectSubfolders" "$collect_only" "$raw_only"
+  echo " whole processes, output to /dev/null (ratios against tressel-copy --list):"
+  row "tressel-copy --list" "$list_ms" "$list_ms"
+  row "find -name '.*' -prune -o -type d -print" "$find_ms" "$list_ms"
+  awk -v c="$collect" -v l="$list_ms" -v f="$find_ms" 'BEGIN {
+    printf "  find takes %.2fx the time of CollectSubfolders and %.2fx that of tressel-copy --list\n",
+      f / c, f / l}'
+
+  local text_kib find_kib list_kib
+  text_kib=$(("$("$tool" --list "$tree" | wc -c)" / 1024))
+  find_kib=$(peak_kib "${find_line[@]}")
+  list_kib=$(peak_kib "$tool" --list "$tree")
+  echo " peak memory (listed text: $text_kib KiB):"
+  python3 - "$work/listing.json" <<'PY'
+import json, sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b["run_name"].startswith("BM_CollectSubfoldersPeakMemory") and b.get("aggregate_name") == "median":
+        print("  %-46s %10.0f KiB   %6.2fx the text (process baseline %.0f KiB not counted)"
+              % ("CollectSubfolders into the in-memory list", b["peak_KiB"], b["peak_per_text"],
+                 b["baseline_KiB"]))
+PY
+  printf "  %-46s %10d KiB   (whole process)\n" "tressel-copy --list" "$list_kib"
+  printf "  %-46s %10d KiB   (whole process)\n" "find" "$find_kib"
+}
+
 section_copy
+section_listing

@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-font-awesome fonts-noto-core fonts-dejavu-core
   xvfb xauth xdotool x11-utils
-  python3
+  python3 time
 )
 
 missing=()
