@@ -64,8 +64,8 @@ std::optional<DirectoryReader> DirectoryReader::Open(const std::string& path) {
   }
   const std::wstring pattern = folder + L"*.*";
   auto state = std::make_unique<State>();
-  state->find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &state->data,
-                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  // Plain FindFirstFileW: the basic-info and large-fetch variants need Windows 7.
+  state->find = ::FindFirstFileW(pattern.c_str(), &state->data);
   if (state->find == INVALID_HANDLE_VALUE) {
     return std::nullopt;
   }

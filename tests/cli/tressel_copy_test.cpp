@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,6 +218,11 @@ struct UsageCase {
       arguments;
   const char* message;
 };
+
+// Names the case in test names and failure messages.
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Usage : public TresselCopy, public ::testing::WithParamInterface<UsageCase> {};
 

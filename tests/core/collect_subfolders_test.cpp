@@ -10,6 +10,7 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,11 @@ struct NoFolderCase {
   std::function<std::string(const std::string& root)> listing_text;
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const NoFolderCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class NamesNoFolder : public ::testing::TestWithParam<NoFolderCase> {};
 
 TEST_P(NamesNoFolder, EmptiesTheTargetWithoutFailure) {
@@ -293,6 +299,11 @@ struct SwitchCase {
   int max_depth;
   std::vector<std::string> expected;  // below the root; "@" stands for the root
 };
+
+// Names the case in test names and failure messages.
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Switches : public ::testing::TestWithParam<SwitchCase> {};
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -139,6 +140,11 @@ struct ListingCase {
   std::function<std::vector<std::string>(const std::string& root)> entries;
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const ListingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 std::vector<std::string> Nothing(const std::string&) {
   return {};
 }
@@ -252,6 +258,11 @@ struct AppendCase {
   std::string text;
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const AppendCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class F7Appends : public ::testing::TestWithParam<AppendCase> {};
 
 TEST_P(F7Appends, TheTextExactlyAsReadAndRefreshesTheCounter) {
@@ -330,6 +341,11 @@ struct AddCase {
   std::vector<std::string> log;   // after the two resets and the dialog
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const AddCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class FileAdd : public ::testing::TestWithParam<AddCase> {};
 
 TEST_P(FileAdd, ResetsBothIndicatorsFirstThenAppendsUnderAGuardEach) {
@@ -377,6 +393,11 @@ struct DelCase {
   std::vector<std::string> rows_left;
   std::vector<std::string> log;
 };
+
+// Names the case in test names and failure messages.
+void PrintTo(const DelCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FileDel : public ::testing::TestWithParam<DelCase> {};
 
