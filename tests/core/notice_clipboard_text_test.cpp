@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ struct LinesCase {
   std::string_view text;
   std::vector<std::string_view> lines;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const LinesCase& lines_case, std::ostream* out) {
+  *out << lines_case.name;
+}
 
 class NoticeTextLinesTest : public testing::TestWithParam<LinesCase> {};
 
