@@ -93,6 +93,7 @@ class MessageDialogTest : public QObject {
   void titleIconAndButtonPerKind();
   void boxIsRightToLeftInBothVariants_data();
   void boxIsRightToLeftInBothVariants();
+  void boxIsCentredOnTheScreenNotOnTheWindow();
   void textIsWrappedAtAThirdOfTheScreen();
   void wrappedTextIsNotCut();
   void boxIsAtLeastSixtyFiveCharactersWide();
@@ -251,6 +252,25 @@ void MessageDialogTest::boxIsRightToLeftInBothVariants() {
   QVERIFY(text_alignment.testFlag(Qt::AlignRight));
   QVERIFY(ok_box.left() < box_width / 2);
   QVERIFY(ok_box.top() > text_box.bottom());
+}
+
+void MessageDialogTest::boxIsCentredOnTheScreenNotOnTheWindow() {
+  window_->move(0, 0);
+  QPoint centre;
+  bool window_blocked = false;
+  RealNotice notice;
+  notice.act = [&](QDialog& dialog) {
+    centre = dialog.geometry().center();
+    window_blocked = QApplication::activeModalWidget() == &dialog && !window_->isActiveWindow();
+    dialog.accept();
+  };
+  notice.Install();
+  notices_->ShowMessage(kNoFileSelected);
+  QVERIFY(!notice.timed_out);
+  const QPoint screen_centre = window_->screen()->geometry().center();
+  QVERIFY2((centre - screen_centre).manhattanLength() <= 4,
+           qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+  QVERIFY(window_blocked);
 }
 
 void MessageDialogTest::wrappedTextIsNotCut() {
