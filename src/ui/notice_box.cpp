@@ -116,6 +116,8 @@ NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, cons
   ok->setText(QString(ok_caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
   ok->setDefault(true);
   ok->setAutoDefault(true);
+  // Enter and a click accept (OK is the default button); Escape and the close box
+  // reject. No caller uses the result.
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* message_row = new QHBoxLayout;
@@ -141,7 +143,7 @@ NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, cons
   box->addWidget(separator);
   box->addLayout(button_strip);
 
-  // Escape and the close box reject; the result is not used by any caller.
+  // Ctrl+C with no other modifier: a shortcut matches its modifiers exactly.
   auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
   copy->setContext(Qt::WindowShortcut);
   connect(copy, &QShortcut::activated, this, &NoticeBox::CopyToClipboard);
