@@ -79,62 +79,93 @@ section_copy() {
   awk -v e="$small_engine" -v f="$find_cp" 'BEGIN {printf "  copy run is %.1fx faster than find -exec cp\n", f / e}'
 }
 
-# Peak resident memory in KiB of one run of the command, output thrown away.
-peak_kib() {
-  /usr/bin/time -f %M -o "$work/peak.txt" "$@" >/dev/null
-  cat "$work/peak.txt"
+# Medians over RUNS runs of the command, output thrown away: wall-clock ms, CPU ms
+# (user + system; steadier than wall-clock time on a shared machine) and peak
+# resident KiB, on one line.
+process_medians() {
+  local i
+  for ((i = 0; i < runs; i++)); do
+    sync
+    /usr/bin/time -f "%e %U %S %M" -o "$work/process.txt" "$@" >/dev/null
+    cat "$work/process.txt"
+  done | python3 -c '
+import statistics, sys
+rows = [list(map(float, line.split())) for line in sys.stdin if line.strip()]
+print(statistics.median(r[0] for r in rows) * 1000,
+      statistics.median(r[1] + r[2] for r in rows) * 1000,
+      int(statistics.median(r[3] for r in rows)))'
+}
+
+# LABEL WALL_MS CPU_MS REFERENCE_WALL_MS REFERENCE_CPU_MS
+row2() {
+  awk -v label="$1" -v w="$2" -v c="$3" -v rw="$4" -v rc="$5" 'BEGIN {
+    printf "  %-42s %8.1f ms %5.2fx   cpu %8.1f ms %5.2fx\n", label, w, w / rw, c, c / rc}'
 }
 
 section_listing() {
   echo "== Folder listing: 111,110 visible folders (fanout 10, depth 5, hidden subtrees) =="
-  run_benchmark listing "$build/bench/listing_bench"
-  local medians collect raw collect_only raw_only tree tool find_ms list_ms find_n list_n
-  medians=$(benchmark_medians "$work/listing.json")
-  collect=$(awk '$1 == "BM_CollectSubfolders/real_time" {print $2}' <<<"$medians")
-  raw=$(awk '$1 == "BM_RawWalk/real_time" {print $2}' <<<"$medians")
-  collect_only=$(awk '$1 == "BM_CollectSubfoldersCountOnly/real_time" {print $2}' <<<"$medians")
-  raw_only=$(awk '$1 == "BM_RawWalkCountOnly/real_time" {print $2}' <<<"$medians")
+  # Interleaved repetitions: load that comes and goes on a shared machine falls on
+  # every benchmark alike.
+  run_benchmark listing "$build/bench/listing_bench" --benchmark_enable_random_interleaving=true
+  local medians
+  # NAME REAL_MS CPU_MS, and the peak-memory counters, from the median aggregates.
+  medians=$(python3 - "$work/listing.json" <<'PY'
+import json, sys
+scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") != "median":
+        continue
+    name = b["run_name"].split("/")[0]
+    if name == "BM_CollectSubfoldersPeakMemory":
+        print(name, b["peak_KiB"], b["peak_per_text"], b["baseline_KiB"])
+    else:
+        print(name, b["real_time"] * scale[b["time_unit"]], b["cpu_time"] * scale[b["time_unit"]])
+PY
+)
+  local collect raw collect_only raw_only peak
+  collect=$(awk '$1 == "BM_CollectSubfolders" {print $2, $3}' <<<"$medians")
+  raw=$(awk '$1 == "BM_RawWalk" {print $2, $3}' <<<"$medians")
+  collect_only=$(awk '$1 == "BM_CollectSubfoldersCountOnly" {print $2, $3}' <<<"$medians")
+  raw_only=$(awk '$1 == "BM_RawWalkCountOnly" {print $2, $3}' <<<"$medians")
+  peak=$(awk '$1 == "BM_CollectSubfoldersPeakMemory" {print $2, $3, $4}' <<<"$medians")
 
-  tree="$work/listing-tree-10x5"
-  tool="$build/src/cli/tressel-copy"
+  local tree="$work/listing-tree-10x5"
+  local tool="$build/src/cli/tressel-copy"
   local find_line=(find "$tree" -mindepth 1 -name '.*' -prune -o -type d -print)
+  local find_n list_n text_kib
   find_n=$("${find_line[@]}" | wc -l)
   list_n=$("$tool" --list "$tree" | wc -l)
   if [[ $find_n != "$list_n" ]]; then
     echo "  the find line lists $find_n folders, tressel-copy --list $list_n" >&2
     return 1
   fi
-  find_ms=$(median_ms "${find_line[@]}")
-  list_ms=$(median_ms "$tool" --list "$tree")
-
-  echo " in one process, into the in-memory list (ratios against the raw walk):"
-  row "raw pre-order opendir/readdir walk" "$raw" "$raw"
-  row "CollectSubfolders" "$collect" "$raw"
-  echo " walk alone, entries counted and dropped:"
-  row "raw walk" "$raw_only" "$raw_only"
-  row "CollectSubfolders" "$collect_only" "$raw_only"
-  echo " whole processes, output to /dev/null (ratios against tressel-copy --list):"
-  row "tressel-copy --list" "$list_ms" "$list_ms"
-  row "find -name '.*' -prune -o -type d -print" "$find_ms" "$list_ms"
-  awk -v c="$collect" -v l="$list_ms" -v f="$find_ms" 'BEGIN {
-    printf "  find takes %.2fx the time of CollectSubfolders and %.2fx that of tressel-copy --list\n",
-      f / c, f / l}'
-
-  local text_kib find_kib list_kib
   text_kib=$(("$("$tool" --list "$tree" | wc -c)" / 1024))
-  find_kib=$(peak_kib "${find_line[@]}")
-  list_kib=$(peak_kib "$tool" --list "$tree")
-  echo " peak memory (listed text: $text_kib KiB):"
-  python3 - "$work/listing.json" <<'PY'
-import json, sys
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b["run_name"].startswith("BM_CollectSubfoldersPeakMemory") and b.get("aggregate_name") == "median":
-        print("  %-46s %10.0f KiB   %6.2fx the text (process baseline %.0f KiB not counted)"
-              % ("CollectSubfolders into the in-memory list", b["peak_KiB"], b["peak_per_text"],
-                 b["baseline_KiB"]))
-PY
-  printf "  %-46s %10d KiB   (whole process)\n" "tressel-copy --list" "$list_kib"
-  printf "  %-46s %10d KiB   (whole process)\n" "find" "$find_kib"
+  local find_stats list_stats
+  find_stats=$(process_medians "${find_line[@]}")
+  list_stats=$(process_medians "$tool" --list "$tree")
+
+  # shellcheck disable=SC2086 # the medians are split into their fields on purpose
+  {
+    echo " in one process, into the in-memory list (ratios against the raw walk):"
+    row2 "raw pre-order opendir/readdir walk" $raw $raw
+    row2 "CollectSubfolders" $collect $raw
+    echo " the walk alone, entries counted and dropped:"
+    row2 "raw walk" $raw_only $raw_only
+    row2 "CollectSubfolders" $collect_only $raw_only
+    echo " whole processes, output to /dev/null (ratios against the find line):"
+    row2 "find -name '.*' -prune -o -type d -print" ${find_stats% *} ${find_stats% *}
+    row2 "tressel-copy --list" ${list_stats% *} ${find_stats% *}
+    awk -v c="${collect#* }" -v l="${list_stats% *}" -v f="${find_stats% *}" 'BEGIN {
+      split(l, lp, " "); split(f, fp, " ");
+      printf "  find / CollectSubfolders (cpu): %.2fx; find / tressel-copy --list: %.2fx wall, %.2fx cpu\n",
+        fp[2] / c, fp[1] / lp[1], fp[2] / lp[2]}'
+    echo " peak memory (listed text: $text_kib KiB):"
+    set -- $peak
+    printf "  %-42s %8.0f KiB = %.2fx the text (process baseline %.0f KiB left out)\n" \
+      "CollectSubfolders into the in-memory list" "$1" "$2" "$3"
+    printf "  %-42s %8d KiB (whole process)\n" "tressel-copy --list" "${list_stats##* }"
+    printf "  %-42s %8d KiB (whole process)\n" "find" "${find_stats##* }"
+  }
 }
 
 section_copy
