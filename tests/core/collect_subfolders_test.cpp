@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -174,6 +175,22 @@ TEST_F(CollectSubfoldersTest, DeepChainIsListedWhole) {
 
   ASSERT_EQ(entries.size(), static_cast<std::size_t>(depth));
   EXPECT_EQ(entries.back().size(), Root().size() + 2 * depth);
+}
+
+TEST_F(CollectSubfoldersTest, FolderWithMoreEntriesThanOneReadHoldsIsListedWhole) {
+  // Long names, so that the folder takes many reads of the system's entry list.
+  std::vector<std::string> expected;
+  for (int i = 2999; i >= 0; --i) {
+    const std::string name = std::to_string(i) + std::string(60, 'x');
+    ASSERT_EQ(::mkdir(At(name).c_str(), 0755), 0);
+    test::WriteFileBytes(At("file" + name), "");
+    expected.push_back(name + "/");
+  }
+  MakeFolders(dir_.path(), {"0" + std::string(60, 'x') + "/inner"});
+  std::sort(expected.begin(), expected.end());
+  expected.insert(expected.begin() + 1, expected.front() + "inner/");
+
+  EXPECT_EQ(List(Root()), Prefixed(Root(), expected));
 }
 
 struct NoFolderCase {
