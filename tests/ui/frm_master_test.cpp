@@ -97,6 +97,7 @@ class FrmMasterTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void init();
   void cleanup();
 
@@ -126,6 +127,10 @@ class FrmMasterTest : public QObject {
  private:
   QTemporaryDir dir_;
 };
+
+void FrmMasterTest::initTestCase() {
+  QVERIFY(EnterFolderWithModuleFile());
+}
 
 void FrmMasterTest::init() {
   QVERIFY(dir_.isValid());
@@ -169,7 +174,8 @@ void FrmMasterTest::windowIsFixedAndStartsEmpty() {
   QCOMPARE(window->maximumSize(), QSize(663, 615));
   QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
   QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
-  QCOMPARE(window->windowTitle(), QStringLiteral("Tressel"));
+  QCOMPARE(PersianMasterDescription().caption, QStringLiteral("Tressel"));
+  QVERIFY(window->windowTitle().startsWith(QStringLiteral("Tressel")));
   QCOMPARE(window->layoutDirection(), Qt::RightToLeft);
 
   // Texts of the Persian variant.

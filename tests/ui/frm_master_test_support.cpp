@@ -1,7 +1,12 @@
 #include "frm_master_test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <array>
 #include <string>
 
@@ -28,9 +33,16 @@ DialogAnswers::DialogAnswers() {
       }
       seen.framed = box->clipboardText();
       notices.push_back(seen);
+      if (show_notices) {
+        box->open();
+        if (!QTest::qWaitForWindowExposed(box)) {
+          ++notices_not_shown;
+        }
+      }
       if (during_notice) {
         during_notice(seen);
       }
+      box->hide();
       return QDialog::Accepted;
     }
     if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
@@ -43,6 +55,10 @@ DialogAnswers::DialogAnswers() {
         return folder_browser ? folder_browser(*files) : QDialog::Rejected;
       }
     }
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      failures.append(box->text());
+      return QMessageBox::Ok;
+    }
     ++other_dialogs;
     return QDialog::Rejected;
   });
@@ -50,6 +66,15 @@ DialogAnswers::DialogAnswers() {
 
 DialogAnswers::~DialogAnswers() {
   tressel::ui::SetModalAnswerer({});
+}
+
+bool EnterFolderWithModuleFile() {
+  static QTemporaryDir folder;
+  if (!folder.isValid()) {
+    return false;
+  }
+  QFile module(folder.filePath(QStringLiteral("Tressel.ENU")));
+  return module.open(QIODevice::WriteOnly) && QDir::setCurrent(folder.path());
 }
 
 QString FramedNotice(const QString& title, std::string_view text, const QString& button) {

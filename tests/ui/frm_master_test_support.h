@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -36,10 +37,21 @@ class DialogAnswers {
   std::function<int(QFileDialog&)> folder_browser;
   // Runs while a notice is open, before it is closed.
   std::function<void(const SeenNotice&)> during_notice;
+  // Shows each notice on screen (modal, as the user would see it) while
+  // during_notice runs, instead of answering it unseen.
+  bool show_notices = false;
+  int notices_not_shown = 0;  // shown but never exposed on screen
   int open_file_count = 0;
   int folder_browser_count = 0;
   int other_dialogs = 0;
+  // The texts of message boxes (the application's failure box).
+  QStringList failures;
 };
+
+// Makes a fresh temporary folder that holds a language module file the current
+// directory, for the rest of the test program: the window's creation then finds
+// the module in place and neither writes one nor starts the program anew.
+bool EnterFolderWithModuleFile();
 
 // The framed text the notice component copies for `text` under `title`.
 QString FramedNotice(const QString& title, std::string_view text, const QString& button);
