@@ -1,0 +1,231 @@
+// The copy engine and the folder listing run through the main window (its list
+// models, its repainted progress bars, its counters) against the same work done
+// by the core alone: the window's share of the cost.
+//
+// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise (under
+// Xvfb: QT_QPA_PLATFORM=xcb xvfb-run -a bench/ui_bench).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "bench_support.h"
+#include "core/collect_subfolders.h"
+#include "core/copy_run.h"
+#include "core/memory_folder_list.h"
+#include "ui/frm_master.h"
+#include "ui/master_description.h"
+#include "ui/modal_seam.h"
+
+namespace tressel::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBigFile = std::size_t{256} << 20;
+constexpr int kListedFolders = 111'110;
+
+// The window, made in main() once the application exists.
+ui::TFrmMaster* window_under_test = nullptr;
+
+ui::TFrmMaster& Window() {
+  return *window_under_test;
+}
+
+// Puts `sources` and `folders` into the window's lists, as the dialogs would.
+void FillLists(const std::vector<std::string>& sources, const std::vector<std::string>& folders) {
+  ui::TFrmMaster& window = Window();
+  window.FolderListClearClick();
+  window.ListFile.selectAll();
+  if (window.SourceFiles().Count() > 0) {
+    window.FileDelClick();
+  }
+  for (const std::string& source : sources) {
+    window.SourceFiles().AppendRow(source);
+  }
+  for (const std::string& folder : folders) {
+    window.Folders().Append(folder);
+  }
+  window.ShowViews();
+  QCoreApplication::processEvents();
+}
+
+// The closing notice of every run; any other notice is a failed copy.
+int notices_seen = 0;
+
+void RunThroughWindow(benchmark::State& state) {
+  ui::TFrmMaster& window = Window();
+  const int notices_before = notices_seen;
+  SettleWriteback();
+  for (auto _ : state) {
+    window.StartClick();
+    // What the window shows once the run's closing notice is gone.
+    QCoreApplication::processEvents();
+  }
+  if (notices_seen - notices_before != static_cast<int>(state.iterations())) {
+    state.SkipWithError("a copy failed");
+  }
+}
+
+void RunInCore(benchmark::State& state, const std::vector<std::string>& source_list,
+               const std::vector<std::string>& folder_list) {
+  const VectorPaths sources(source_list);
+  const VectorPaths folders(folder_list);
+  NullIndicator folder_progress, file_progress;
+  CountingNotices notices;
+  SettleWriteback();
+  for (auto _ : state) {
+    core::RunCopy({sources, folders, folder_progress, file_progress, notices});
+  }
+  if (notices.errors != 0) {
+    state.SkipWithError("a copy failed");
+  }
+}
+
+struct BigCopy {
+  std::vector<std::string> sources;
+  std::vector<std::string> folders;
+};
+
+const BigCopy& BigCopyFixture() {
+  static const BigCopy fixture = [] {
+    BigCopy made;
+    const fs::path source = FixtureRoot() / "big-256MiB.bin";
+    EnsureCachedFile(source, kBigFile);
+    const fs::path destination = FixtureRoot() / "ui-big-destination";
+    fs::create_directories(destination);
+    made.sources = {source.string()};
+    made.folders = {destination.string() + "/"};
+    return made;
+  }();
+  return fixture;
+}
+
+struct ManySmall {
+  std::vector<std::string> sources;
+  std::vector<std::string> folders;
+};
+
+const ManySmall& ManySmallFixture() {
+  static const ManySmall fixture = [] {
+    ManySmall made;
+    const fs::path sources = FixtureRoot() / "small-sources";
+    fs::create_directories(sources);
+    for (int i = 0; i < 10; ++i) {
+      const fs::path path = sources / ("source-" + std::to_string(i) + ".dat");
+      EnsureCachedFile(path, 4096);
+      made.sources.push_back(path.string());
+    }
+    made.folders = EnsureTree(FixtureRoot() / "tree-10x3", 10, 3);
+    return made;
+  }();
+  return fixture;
+}
+
+void BM_Engine_Copy256MiB(benchmark::State& state) {
+  const BigCopy& fixture = BigCopyFixture();
+  RunInCore(state, fixture.sources, fixture.folders);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBigFile));
+}
+BENCHMARK(BM_Engine_Copy256MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Window_Copy256MiB(benchmark::State& state) {
+  const BigCopy& fixture = BigCopyFixture();
+  FillLists(fixture.sources, fixture.folders);
+  RunThroughWindow(state);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBigFile));
+}
+BENCHMARK(BM_Window_Copy256MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Engine_CopyRun10x1110(benchmark::State& state) {
+  const ManySmall& fixture = ManySmallFixture();
+  RunInCore(state, fixture.sources, fixture.folders);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(fixture.sources.size() *
+                                                                         fixture.folders.size()));
+}
+BENCHMARK(BM_Engine_CopyRun10x1110)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Window_CopyRun10x1110(benchmark::State& state) {
+  const ManySmall& fixture = ManySmallFixture();
+  FillLists(fixture.sources, fixture.folders);
+  RunThroughWindow(state);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(fixture.sources.size() *
+                                                                         fixture.folders.size()));
+}
+BENCHMARK(BM_Window_CopyRun10x1110)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const fs::path& ListingTree() {
+  static const fs::path tree = [] {
+    const fs::path root = FixtureRoot() / "tree-10x5";
+    EnsureTree(root, 10, 5);
+    return root;
+  }();
+  return tree;
+}
+
+void BM_Core_Listing111110(benchmark::State& state) {
+  const std::string listing_text = ListingTree().string() + "/";
+  core::MemoryFolderList folders;
+  for (auto _ : state) {
+    core::CollectSubfolders(listing_text, core::kFolderListingFilter, folders, true, true, 0);
+  }
+  if (folders.Count() != kListedFolders) {
+    state.SkipWithError("the listing is not the fixture tree");
+  }
+}
+BENCHMARK(BM_Core_Listing111110)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// F6 with the tree's path on the clipboard: the listing into ListFolder, the
+// counter, and the list view brought up to date and painted.
+void BM_Window_Listing111110(benchmark::State& state) {
+  ui::TFrmMaster& window = Window();
+  FillLists({}, {});
+  QGuiApplication::clipboard()->setText(QString::fromStdString(ListingTree().string()));
+  for (auto _ : state) {
+    window.JvApplicationHotKey1HotKey();
+    QCoreApplication::processEvents();
+  }
+  if (window.ListFolder.model()->rowCount() != kListedFolders) {
+    state.SkipWithError("the window did not list the fixture tree");
+  }
+}
+BENCHMARK(BM_Window_Listing111110)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace tressel::bench
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication application(argc, argv);
+  // The window's creation looks for the language module in the current directory
+  // and would write one and start the program anew without it.
+  QTemporaryDir folder;
+  QFile module(folder.filePath(QStringLiteral("Tressel.ENU")));
+  if (!module.open(QIODevice::WriteOnly) || !QDir::setCurrent(folder.path())) {
+    return 1;
+  }
+  tressel::ui::SetModalAnswerer([](QDialog&) {
+    ++tressel::bench::notices_seen;
+    return static_cast<int>(QDialog::Accepted);
+  });
+
+  tressel::ui::TFrmMaster window(tressel::ui::PersianMasterDescription());
+  window.show();
+  QCoreApplication::processEvents();
+  tressel::bench::window_under_test = &window;
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
