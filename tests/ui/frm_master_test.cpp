@@ -121,6 +121,7 @@ class FrmMasterTest : public QObject {
   void windowSnapsToTheWorkArea_data();
   void windowSnapsToTheWorkArea();
   void listsHoldOneHundredThousandEntries();
+  void progressBarsRepaintWithoutTheEventLoop();
   void rendersTheWindow_data();
   void rendersTheWindow();
 
@@ -191,6 +192,24 @@ void FrmMasterTest::windowIsFixedAndStartsEmpty() {
   QCOMPARE(window->Start.glyphNumber(), 309);
   QCOMPARE(window->FolderAdd.glyphColor(), QColor(128, 0, 128));
 
+  // Fonts: the window's 11 pixels; the titles bold purple at 16 and 27 pixels.
+  QCOMPARE(window->font().pixelSize(), 11);
+  QCOMPARE(window->Label2.font().pixelSize(), 11);
+  QCOMPARE(window->Title2_Label.font().pixelSize(), 16);
+  QCOMPARE(window->Title1_Label.font().pixelSize(), 27);
+  QVERIFY(window->Title1_Label.font().bold());
+  QCOMPARE(window->Title1_Label.palette().color(QPalette::WindowText), QColor(128, 0, 128));
+  QCOMPARE(window->Logo_Image.cursor().shape(), Qt::PointingHandCursor);
+  QVERIFY(window->Logo_Image.hasScaledContents());
+  QCOMPARE(window->Logo_Image.pixmap().size(), QSize(1471, 818));
+  QVERIFY(window->Logo_Image.pixmap().hasAlphaChannel());
+  // Labels that do not move keep the right edge of their design box.
+  QCOMPARE(window->Label5.geometry().left() + window->Label5.width(), 413 + 76);
+  QCOMPARE(window->Label6.geometry().left() + window->Label6.width(), 413 + 84);
+  QCOMPARE(window->Label2.geometry().left() + window->Label2.width(), 100 + 127);
+  QCOMPARE(window->Title1_Label.geometry().left() + window->Title1_Label.width(), 95 + 175);
+  QCOMPARE(window->Label2.y(), 525);
+
   // Lists read left to right; the bars fill from the left.
   QCOMPARE(window->ListFile.layoutDirection(), Qt::LeftToRight);
   QCOMPARE(window->ListFolder.layoutDirection(), Qt::LeftToRight);
@@ -198,6 +217,10 @@ void FrmMasterTest::windowIsFixedAndStartsEmpty() {
   QCOMPARE(window->ListFolder.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   QVERIFY(window->ListFile.showGrid());
   QCOMPARE(window->ListFile.selectionMode(), QAbstractItemView::ExtendedSelection);
+  QCOMPARE(window->ListFile.selectionBehavior(), QAbstractItemView::SelectRows);
+  QCOMPARE(window->ListFolder.selectionMode(), QAbstractItemView::SingleSelection);
+  QVERIFY(window->ListFolder.uniformItemSizes());
+  QVERIFY(!window->ListFile.horizontalHeader()->sectionsClickable());
 
   // Counters emptied when shown; bars at 0 of 0..100; lists empty.
   QCOMPARE(window->Label1.text(), QString());
@@ -698,6 +721,51 @@ void FrmMasterTest::listsHoldOneHundredThousandEntries() {
   QTest::mouseClick(&window->FolderListClear, Qt::LeftButton);
   QCOMPARE(window->ListFolder.model()->rowCount(), 0);
   QCOMPARE(window->Label1.text(), QStringLiteral("0"));
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+    }
+    return false;
+  }
+};
+
+void FrmMasterTest::progressBarsRepaintWithoutTheEventLoop() {
+  // A copy run sets the bars without returning to the event loop: the bar paints
+  // itself on the spot, at most once per repaint interval, and the last value
+  // waits for the views to be shown.
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  QTest::qWait(50);
+  const PaintCounter counter(window->ProgressBar1);
+  QTest::qSleep(2 * tressel::ui::ProgressBarIndicator::kRepaintIntervalMs);
+  window->FileProgress().SetMaximum(1000);
+  window->FileProgress().SetPosition(500);
+  QVERIFY(counter.paints >= 1);
+  QCOMPARE(window->ProgressBar1.maximum(), 1000);
+  QVERIFY(window->ProgressBar1.value() == 0 || window->ProgressBar1.value() == 500);
+
+  for (int position = 501; position <= 1000; ++position) {
+    window->FileProgress().SetPosition(position);
+  }
+  window->ShowViews();
+  QCOMPARE(window->ProgressBar1.value(), 1000);
+
+  // An empty range shows an empty bar, never Qt's busy animation.
+  window->FileProgress().SetMaximum(0);
+  window->FileProgress().SetPosition(0);
+  window->ShowViews();
+  QVERIFY(window->ProgressBar1.maximum() > window->ProgressBar1.minimum());
+  QCOMPARE(window->ProgressBar1.value(), window->ProgressBar1.minimum());
+  QCOMPARE(window->FileProgress().Maximum(), 0);
 }
 
 void FrmMasterTest::rendersTheWindow_data() {
