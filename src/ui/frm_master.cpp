@@ -126,7 +126,9 @@ void TFrmMaster::SetUpWindow() {
   Logo_Image.setObjectName(QStringLiteral("Logo_Image"));
   Logo_Image.setGeometry(300, 8, 136, 105);
   Logo_Image.SetPicture(QPixmap(QStringLiteral(":/images/publisher_logo.png")));
-  connect(&Logo_Image, &LogoImage::clicked, this, &TFrmMaster::Logo_ImageClick);
+  // Through the failure guard, like every other handler.
+  connect(&Logo_Image, &LogoImage::clicked, this,
+          [this] { Handle([this] { Logo_ImageClick(); }); });
 
   Title2_Label.setObjectName(QStringLiteral("Title2_Label"));
   PaintTitle(Title2_Label, kProductNamePixels);
@@ -166,7 +168,7 @@ void TFrmMaster::SetUpButtons() {
   connect(&FolderAdd, &QAbstractButton::clicked, this, &TFrmMaster::FolderAddClick);
   connect(&FolderListClear, &QAbstractButton::clicked, this, &TFrmMaster::FolderListClearClick);
   connect(&scGPCharGlyphButton5, &QAbstractButton::clicked, this,
-          &TFrmMaster::scGPCharGlyphButton5Click);
+          [this] { Handle([this] { scGPCharGlyphButton5Click(); }); });
 }
 
 void TFrmMaster::SetUpListFile() {
