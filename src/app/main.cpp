@@ -1,11 +1,25 @@
+// The program's entry: the start-up order of the application and its two windows.
 #include <QApplication>
+#include <QIcon>
 
+#include "ui/about.h"
 #include "ui/frm_master.h"
-#include "ui/master_description.h"
+#include "ui/window_variants.h"
 
-int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
-  tressel::ui::TFrmMaster FrmMaster(tressel::ui::PersianMasterDescription());
+int main(int, char* argv[]) {
+  // The command line is never read: the application object sees the program's name
+  // only, so no argument can change what the program does.
+  int argument_count = 1;
+  char* arguments[] = {argv[0], nullptr};
+  QApplication application(argument_count, arguments);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tressel_256.png")));
+
+  // Looked for once, before the first window is built; holds for the whole run.
+  const tressel::ui::WindowVariants variants = tressel::ui::ChooseWindowVariants();
+
+  tressel::ui::TFrmMaster FrmMaster(variants.master);
+  tressel::ui::TAbout About(variants.about, &FrmMaster);  // hidden until its button
+
   FrmMaster.show();
   return QApplication::exec();
 }

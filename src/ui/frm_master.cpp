@@ -311,11 +311,7 @@ void TFrmMaster::moveEvent(QMoveEvent* event) {
   }
 }
 
-void TFrmMaster::FormCreate() {}
-
-void TFrmMaster::Logo_ImageClick() {}
-
-void TFrmMaster::scGPCharGlyphButton5Click() {}
+// FormCreate, Logo_ImageClick and scGPCharGlyphButton5Click: frm_master_startup.cpp.
 
 void TFrmMaster::FormShow() {
   folder_counter_.SetText({});

@@ -1,0 +1,47 @@
+// The main window's handlers of start-up and of the About window: the version in
+// the caption and the module step when the window is created, the About button,
+// the publisher's logo.
+#include <QDesktopServices>
+#include <QUrl>
+#include <stdexcept>
+
+#include "core/failure_message.h"
+#include "core/publisher.h"
+#include "core/version_text.h"
+#include "core/web_address.h"
+#include "ui/about.h"
+#include "ui/first_start.h"
+#include "ui/frm_master.h"
+
+namespace tressel::ui {
+
+void TFrmMaster::FormCreate() {
+  try {
+    setWindowTitle(windowTitle() + QStringLiteral("  ") +
+                   QString::fromStdString(core::FileVersionText()));
+    if (WriteModuleOnFirstStart()) {
+      RestartAndQuit();
+    }
+  } catch (const std::exception& failure) {
+    // What leaves the creation handler reaches the application's failure box, which
+    // ends a message with a full stop.
+    throw std::runtime_error(core::WithFullStop(failure.what()));
+  }
+}
+
+void TFrmMaster::scGPCharGlyphButton5Click() {
+  // The About window belongs to the main window; there is only ever the one.
+  if (auto* about = findChild<TAbout*>(QString(), Qt::FindDirectChildrenOnly)) {
+    about->Show();
+  }
+}
+
+void TFrmMaster::Logo_ImageClick() {
+  // The system's handler for web addresses opens it; no shell reads it, and the
+  // result is not looked at.
+  const std::string address = core::QuotesEscaped(core::kPublisherUrl);
+  QDesktopServices::openUrl(
+      QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()))));
+}
+
+}  // namespace tressel::ui
