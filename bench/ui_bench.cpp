@@ -159,6 +159,35 @@ void BM_Window_CopyRun10x1110(benchmark::State& state) {
 }
 BENCHMARK(BM_Window_CopyRun10x1110)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One repaint of a progress bar with a new value, as a run pays it at most once per
+// repaint interval and bar.
+void BM_Window_ProgressBarRepaint(benchmark::State& state) {
+  ui::TFrmMaster& window = Window();
+  ui::ProgressBarIndicator& bar = window.FileProgress();
+  bar.SetMaximum(1000);
+  int position = 0;
+  for (auto _ : state) {
+    position = (position + 397) % 1000;
+    bar.SetPosition(position);
+    bar.Show();
+  }
+}
+BENCHMARK(BM_Window_ProgressBarRepaint)->Unit(benchmark::kMicrosecond);
+
+// A copy run's per-block call when the bar is not due for a repaint.
+void BM_Window_ProgressBarThrottledSet(benchmark::State& state) {
+  ui::TFrmMaster& window = Window();
+  ui::ProgressBarIndicator& bar = window.FileProgress();
+  bar.SetMaximum(1'000'000);
+  bar.SetPosition(0);
+  int position = 0;
+  for (auto _ : state) {
+    bar.SetPosition(++position % 1'000'000);
+  }
+  bar.Show();
+}
+BENCHMARK(BM_Window_ProgressBarThrottledSet);
+
 const fs::path& ListingTree() {
   static const fs::path tree = [] {
     const fs::path root = FixtureRoot() / "tree-10x5";
