@@ -597,7 +597,10 @@ void FrmMasterTest::countersKeepTheirReadingEdge() {
   QFETCH(bool, english);
   QFETCH(QString, counter);
   QFETCH(int, edge);
-  auto window = ShownWindow(english ? EnglishTestDescription() : PersianMasterDescription());
+  const std::optional<MasterDescription> english_description = EnglishDescription();
+  QVERIFY(english_description);
+  QCOMPARE(english_description->direction, Qt::LeftToRight);
+  auto window = ShownWindow(english ? *english_description : PersianMasterDescription());
   QVERIFY(window);
   auto* label = window->findChild<tressel::ui::AutoSizeLabel*>(counter);
   QVERIFY(label != nullptr);
@@ -776,7 +779,10 @@ void FrmMasterTest::rendersTheWindow_data() {
 
 void FrmMasterTest::rendersTheWindow() {
   QFETCH(bool, english);
-  auto window = ShownWindow(english ? EnglishTestDescription() : PersianMasterDescription());
+  const std::optional<MasterDescription> english_description = EnglishDescription();
+  QVERIFY(english_description);
+  QCOMPARE(english_description->direction, Qt::LeftToRight);
+  auto window = ShownWindow(english ? *english_description : PersianMasterDescription());
   QVERIFY(window);
   window->SourceFiles().AppendRow("/home/user/Documents/report.pdf");
   window->SourceFiles().AppendRow("/home/user/Pictures/a very long folder name/holiday.jpg");

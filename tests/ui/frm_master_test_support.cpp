@@ -13,6 +13,7 @@
 #include "core/notice_clipboard_text.h"
 #include "ui/modal_seam.h"
 #include "ui/notice_box.h"
+#include "ui/window_variants.h"
 
 using tressel::ui::MasterDescription;
 using tressel::ui::NoticeBox;
@@ -89,31 +90,11 @@ QString ShownText(std::string_view text) {
       .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-MasterDescription EnglishTestDescription() {
-  MasterDescription d = tressel::ui::PersianMasterDescription();
-  d.direction = Qt::LeftToRight;
-  d.start = QStringLiteral("Start");
-  d.file_add = QStringLiteral("Add File");
-  d.file_del = QStringLiteral("Delete Files");
-  d.folder_add = QStringLiteral("Choose a destination folder");
-  d.folder_list_clear = QStringLiteral(u"Clean\u00A0Destination Folder List");
-  d.about = QStringLiteral("About");
-  d.folder_counter_caption = QStringLiteral("The number of the selected folder:");
-  d.file_counter_caption = QStringLiteral("The number of selected files:");
-  d.folder_progress_caption = QStringLiteral("Progress");
-  d.file_progress_caption = QStringLiteral("File copy progress");
-  d.f6_hint = QStringLiteral("F6 Select the folder with the path to clipboard");
-  d.f7_hint = QStringLiteral("F7 Add a path to the clipboard list");
-  d.path_header = QStringLiteral("Direction");
-  d.name_header = QStringLiteral("File Name");
-  d.folder_counter_box.moveTo(432, 528);
-  d.folder_counter_caption_box.moveTo(248, 528);
-  d.file_counter_box.moveTo(160, 528);
-  d.file_counter_caption_box.moveTo(8, 528);
-  d.f6_hint_box.moveTo(264, 272);
-  d.f7_hint_box.moveTo(16, 272);
-  d.notices.error_title = QStringLiteral("Error");
-  d.notices.warning_title = QStringLiteral("Warning");
-  d.notices.ok_caption = QStringLiteral("OK");
-  return d;
+std::optional<MasterDescription> EnglishDescription() {
+  const std::optional<tressel::ui::WindowVariants> english =
+      tressel::ui::ParseLanguageModule(tressel::ui::EmbeddedModuleBytes());
+  if (!english) {
+    return std::nullopt;
+  }
+  return english->master;
 }

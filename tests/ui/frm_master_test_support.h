@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +60,6 @@ QString FramedNotice(const QString& title, std::string_view text, const QString&
 // The notice text as the box shows it: a line per line.
 QString ShownText(std::string_view text);
 
-// The window's English variant as far as the tests need it: left to right, the
-// moved labels at their English places, English captions.
-tressel::ui::MasterDescription EnglishTestDescription();
+// The window's English variant, as the program's embedded language module carries
+// it; empty if the module does not load.
+std::optional<tressel::ui::MasterDescription> EnglishDescription();
