@@ -115,6 +115,7 @@ class FrmMasterTest : public QObject {
   void pathIsEditableInPlaceAndTheNameIsNot();
   void columnWidthsStayWithinTheirLimits_data();
   void columnWidthsStayWithinTheirLimits();
+  void columnEdgeDragStopsAtTheLimit();
   void countersKeepTheirReadingEdge_data();
   void countersKeepTheirReadingEdge();
   void countersFollowTheHandlers();
@@ -581,6 +582,28 @@ void FrmMasterTest::columnWidthsStayWithinTheirLimits() {
   QCOMPARE(header.sectionSize(1), 100);
   header.resizeSection(column, asked);
   QCOMPARE(header.sectionSize(column), width);
+}
+
+void FrmMasterTest::columnEdgeDragStopsAtTheLimit() {
+  // The user drags the path column's right edge far to the right, then far left.
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  QHeaderView& header = *window->ListFile.horizontalHeader();
+  const int y = header.height() / 2;
+  const auto drag_edge = [&](int section, int to_x) {
+    const int edge = header.sectionViewportPosition(section) + header.sectionSize(section) - 1;
+    QTest::mousePress(header.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge, y));
+    for (int step = 1; step <= 10; ++step) {
+      QTest::mouseMove(header.viewport(), QPoint(edge + (to_x - edge) * step / 10, y));
+    }
+    QTest::mouseRelease(header.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(to_x, y));
+  };
+  drag_edge(0, 470);
+  QCOMPARE(header.sectionSize(0), 400);
+  drag_edge(0, 20);
+  QCOMPARE(header.sectionSize(0), 100);
+  drag_edge(1, header.sectionViewportPosition(1) + 350);
+  QCOMPARE(header.sectionSize(1), 200);
 }
 
 void FrmMasterTest::countersKeepTheirReadingEdge_data() {
