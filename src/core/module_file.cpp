@@ -51,4 +51,12 @@ std::string WriteModuleFile(std::span<const std::byte> module) {
   return path;
 }
 
+void MarkModuleFile() noexcept {
+  try {
+    platform::SetHiddenSystemAttributes(CurrentModulePath());
+  } catch (const std::exception&) {
+    // The attributes are a nicety; the restart goes ahead without them.
+  }
+}
+
 }  // namespace tressel::core

@@ -28,4 +28,8 @@ bool ModuleFilePresent();
 // left: it counts as present from then on).
 std::string WriteModuleFile(std::span<const std::byte> module);
 
+// Marks the module file in the current directory hidden and system where the
+// platform has those attributes. A failure is ignored.
+void MarkModuleFile() noexcept;
+
 }  // namespace tressel::core

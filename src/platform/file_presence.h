@@ -14,4 +14,8 @@ bool FileExists(const std::string& path);
 // system gives them; empty when the folder cannot be read. Never throws.
 std::vector<std::string> EntryNamesIn(const std::string& folder);
 
+// Marks a file hidden and system (and nothing else) where the platform has those
+// attributes; Linux has none, so there it does nothing. The result is not reported.
+void SetHiddenSystemAttributes(const std::string& path) noexcept;
+
 }  // namespace tressel::platform

@@ -87,4 +87,9 @@ std::vector<std::string> EntryNamesIn(const std::string& folder) {
   return names;
 }
 
+void SetHiddenSystemAttributes(const std::string&) noexcept {
+  // No hidden or system attribute here: a name's leading dot is what hides a file,
+  // and the module keeps its exact name.
+}
+
 }  // namespace tressel::platform

@@ -61,4 +61,8 @@ std::vector<std::string> EntryNamesIn(const std::string& folder) {
   return names;
 }
 
+void SetHiddenSystemAttributes(const std::string& path) noexcept {
+  ::SetFileAttributesW(ToWide(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
 }  // namespace tressel::platform

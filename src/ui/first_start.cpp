@@ -16,7 +16,7 @@ bool WriteModuleOnFirstStart(const QString& resource_path) {
   }
   const QByteArray module = EmbeddedModuleBytes(resource_path);
   core::WriteModuleFile(std::as_bytes(std::span(module.constData(), module.size())));
-  // No hidden or system attribute exists here; the file keeps its plain name.
+  core::MarkModuleFile();
   return true;
 }
 

@@ -57,6 +57,18 @@ TEST_F(InTemporaryDirectory, WritesTheWholeModuleWithOrdinaryPermissions) {
   EXPECT_EQ(info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH), 0u);
 }
 
+TEST_F(InTemporaryDirectory, MarkingLeavesTheFileAsWrittenHere) {
+  core::WriteModuleFile(Bytes("module"));
+  struct stat before {};
+  ASSERT_EQ(::stat(ModulePath().c_str(), &before), 0);
+  core::MarkModuleFile();
+  struct stat after {};
+  ASSERT_EQ(::stat(ModulePath().c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(test::ReadFileBytes(ModulePath()), "module");
+  EXPECT_TRUE(core::ModuleFilePresent());
+}
+
 TEST_F(InTemporaryDirectory, ReplacesALongerFileThere) {
   test::WriteFileBytes(ModulePath(), std::string(5000, 'x'));
   core::WriteModuleFile(Bytes("short"));
