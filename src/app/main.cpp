@@ -9,8 +9,9 @@
 int main(int, char* argv[]) {
   // The command line is never read: the application object sees the program's name
   // only, so no argument can change what the program does.
+  char fallback_name[] = "Tressel";  // a program may be started without even its name
   int argument_count = 1;
-  char* arguments[] = {argv[0], nullptr};
+  char* arguments[] = {argv[0] != nullptr ? argv[0] : fallback_name, nullptr};
   QApplication application(argument_count, arguments);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tressel_256.png")));
 

@@ -1,0 +1,42 @@
+cmake_minimum_required(VERSION 3.25)
+# Installs the build into a fresh prefix and checks what a Linux desktop needs: the
+# program linked from bin, its English module beside the real executable, the
+# desktop entry and the icons. Run with -DBUILD_DIR=... -DPREFIX=... -DMODULE=...
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+  RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+foreach(file IN ITEMS libexec/tressel/Tressel libexec/tressel/Tressel.ENU
+                      share/applications/tressel.desktop
+                      share/icons/hicolor/48x48/apps/tressel.png
+                      share/icons/hicolor/256x256/apps/tressel.png)
+  if(NOT EXISTS ${PREFIX}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+if(NOT IS_SYMLINK ${PREFIX}/bin/Tressel)
+  message(FATAL_ERROR "bin/Tressel is no link")
+endif()
+file(REAL_PATH ${PREFIX}/bin/Tressel linked)
+file(REAL_PATH ${PREFIX}/libexec/tressel/Tressel program)
+if(NOT linked STREQUAL program)
+  message(FATAL_ERROR "bin/Tressel leads to ${linked}, not ${program}")
+endif()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+  ${PREFIX}/libexec/tressel/Tressel.ENU ${MODULE} RESULT_VARIABLE differs)
+if(NOT differs EQUAL 0)
+  message(FATAL_ERROR "the installed module differs from the one the program carries")
+endif()
+
+file(STRINGS ${PREFIX}/share/applications/tressel.desktop entry)
+foreach(line IN ITEMS "Type=Application" "Exec=Tressel" "Icon=tressel" "Terminal=false")
+  if(NOT line IN_LIST entry)
+    message(FATAL_ERROR "desktop entry lacks ${line}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${PREFIX})
