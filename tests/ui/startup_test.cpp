@@ -240,6 +240,7 @@ class StartupTest : public QObject {
   void theModuleBesideTheProgramPicksTheLanguage_data();
   void theModuleBesideTheProgramPicksTheLanguage();
   void underAnotherNameTheProgramRestartsOnceAndStaysPersian();
+  void startedFromItsOwnFolderTheNewCopyIsEnglish();
 };
 
 void StartupTest::firstStartWritesTheModuleAndStartsAnewOnce() {
@@ -404,6 +405,27 @@ void StartupTest::underAnotherNameTheProgramRestartsOnceAndStaysPersian() {
   const QString about = OpenAbout(second, main);
   QVERIFY2(!about.isEmpty(), qPrintable(TitlesOf(second)));
   QCOMPARE(TitleOf(about), kPersianAbout);
+}
+
+void StartupTest::startedFromItsOwnFolderTheNewCopyIsEnglish() {
+  // A first start from the program's own folder on an American English system: the
+  // module lands beside the program, and the new copy picks it up.
+  QTemporaryDir folder;
+  const QString program = folder.filePath(QStringLiteral("Tressel"));
+  QVERIFY(QFile::copy(kProgram, program));
+  Run run(program);
+  run.SetDirectory(folder.path());
+  run.SetEnvironment(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+  run.Start();
+  QVERIFY(run.first().waitForFinished(kPatienceMs));
+  QCOMPARE(ReadAll(run.ModulePath()), tressel::ui::EmbeddedModuleBytes());
+  const qint64 second = AwaitOneProgram(run);
+  QVERIFY2(second > 0, qPrintable(Pids(run.Running())));
+  const QString main = AwaitWindow(second, kMainTitle);
+  QVERIFY2(!main.isEmpty(), qPrintable(TitlesOf(second)));
+  const QString about = OpenAbout(second, main);
+  QVERIFY2(!about.isEmpty(), qPrintable(TitlesOf(second)));
+  QCOMPARE(TitleOf(about), kEnglishAbout);
 }
 
 QTEST_MAIN(StartupTest)
