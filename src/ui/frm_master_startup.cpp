@@ -5,7 +5,6 @@
 #include <QUrl>
 #include <stdexcept>
 
-#include "core/failure_message.h"
 #include "core/publisher.h"
 #include "core/version_text.h"
 #include "core/web_address.h"
@@ -16,16 +15,12 @@
 namespace tressel::ui {
 
 void TFrmMaster::FormCreate() {
-  try {
-    setWindowTitle(windowTitle() + QStringLiteral("  ") +
-                   QString::fromStdString(core::FileVersionText()));
-    if (WriteModuleOnFirstStart()) {
-      RestartAndQuit();
-    }
-  } catch (const std::exception& failure) {
-    // What leaves the creation handler reaches the application's failure box, which
-    // ends a message with a full stop.
-    throw std::runtime_error(core::WithFullStop(failure.what()));
+  // A failure here leaves the handler for the application's failure box; the rest
+  // of the handler is skipped and the program runs on.
+  setWindowTitle(windowTitle() + QStringLiteral("  ") +
+                 QString::fromStdString(core::FileVersionText()));
+  if (WriteModuleOnFirstStart()) {
+    RestartAndQuit();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/failure_message.h"
 #include "ui/application_title.h"
 #include "ui/modal_seam.h"
 
@@ -19,8 +20,10 @@ void ShowUncaughtFailure(const std::exception& failure) {
   if (owner == nullptr) {
     owner = QApplication::activeWindow();
   }
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), QString::fromUtf8(failure.what()),
-                  QMessageBox::Ok, owner);
+  // Like the platform's own failure box, it ends the message with a full stop.
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(),
+                  QString::fromStdString(core::WithFullStop(failure.what())), QMessageBox::Ok,
+                  owner);
   // The message is the failure's own text, never markup.
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);

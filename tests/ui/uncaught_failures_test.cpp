@@ -87,15 +87,25 @@ class UncaughtFailuresTest : public QObject {
 void UncaughtFailuresTest::failureShowsItsOwnMessageTitledWithTheApplicationTitle_data() {
   QTest::addColumn<int>("which");
   QTest::addColumn<QString>("message");
-  QTest::newRow("clipboard") << 0 << "Cannot open clipboard: Access is denied";
-  QTest::newRow("list refuses a line") << 1 << "Unable to insert a line";
-  QTest::newRow("markup stays text") << 1 << "<b>bold</b> & more";
-  QTest::newRow("not a std::exception") << 2 << "Unknown failure";
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("clipboard") << 0 << "Cannot open clipboard: Access is denied"
+                             << "Cannot open clipboard: Access is denied.";
+  QTest::newRow("list refuses a line") << 1 << "Unable to insert a line"
+                                       << "Unable to insert a line.";
+  QTest::newRow("markup stays text") << 1 << "<b>bold</b> & more"
+                                     << "<b>bold</b> & more.";
+  QTest::newRow("ends with a full stop") << 1 << "Stream write error."
+                                         << "Stream write error.";
+  QTest::newRow("ends with a parenthesis") << 1 << "failed (code 5)"
+                                           << "failed (code 5)";
+  QTest::newRow("not a std::exception") << 2 << "Unknown failure"
+                                        << "Unknown failure.";
 }
 
 void UncaughtFailuresTest::failureShowsItsOwnMessageTitledWithTheApplicationTitle() {
   QFETCH(int, which);
   QFETCH(QString, message);
+  QFETCH(QString, shown);
   SeenBox seen;
   RecordBoxes(seen);
   bool ran_past_failure = false;
@@ -114,7 +124,7 @@ void UncaughtFailuresTest::failureShowsItsOwnMessageTitledWithTheApplicationTitl
   QCOMPARE(seen.count, 1);
   QCOMPARE(ApplicationTitle(), QStringLiteral("uncaught_failures_test"));
   QCOMPARE(seen.title, ApplicationTitle());
-  QCOMPARE(seen.text, message);
+  QCOMPARE(seen.text, shown);
   QCOMPARE(seen.icon, QMessageBox::Critical);
   QCOMPARE(seen.buttons, 1);
   QVERIFY(seen.application_modal);
@@ -146,7 +156,7 @@ void UncaughtFailuresTest::programCarriesOnAfterAFailureInASlot() {
   emit emitter.fired();
   QCOMPARE(handled, 2);
   QCOMPARE(seen.count, 1);
-  QCOMPARE(seen.text, QStringLiteral("first press fails"));
+  QCOMPARE(seen.text, QStringLiteral("first press fails."));
 }
 
 void UncaughtFailuresTest::realBoxClosesWithEnter() {
