@@ -85,7 +85,7 @@ TEST_P(QuotesEscapedTable, ReplacesEveryQuotationMark) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, QuotesEscapedTable,
-    ::testing::Values(AddressCase{"https://tressel.example/", "https://tressel.example/"},
+    ::testing::Values(AddressCase{"https://tressel.test/", "https://tressel.test/"},
                       AddressCase{"https://a.example/?q=\"x\"", "https://a.example/?q=%22x%22"},
                       AddressCase{"\"", "%22"}, AddressCase{"\"\"\"", "%22%22%22"},
                       AddressCase{"a\"b\" --c \"d", "a%22b%22 --c %22d"}, AddressCase{"", ""}));

@@ -124,7 +124,7 @@ void AboutTest::settings() {
   QCOMPARE(lines, description.memo);
   QCOMPARE(lines[3], line4);
   QCOMPARE(lines[4], line5);
-  QCOMPARE(lines[7], QStringLiteral("tressel.example"));
+  QCOMPARE(lines[7], QStringLiteral("tressel.test"));
   for (const int empty : {2, 5, 6, 9}) {
     QVERIFY2(lines[empty].isEmpty(), qPrintable(QString::number(empty)));
   }

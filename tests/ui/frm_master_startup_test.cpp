@@ -161,7 +161,7 @@ void FrmMasterStartupTest::theLogoOpensThePublishersAddress() {
   const QUrl url(QString::fromStdString(expected));
   // Every click opens it again.
   QCOMPARE(catcher.opened, (QList<QUrl>{url, url}));
-  QCOMPARE(url.toString(), QStringLiteral("https://tressel.example/"));
+  QCOMPARE(url.toString(), QStringLiteral("https://tressel.test/"));
 }
 
 QTEST_MAIN(FrmMasterStartupTest)

@@ -103,8 +103,8 @@ void WindowVariantsTest::theEnglishAboutDescription() {
   QCOMPARE(d.title, QStringLiteral("Tressel  "));
   QCOMPARE(d.memo.size(), 10);
   QVERIFY(d.memo[0].contains(QStringLiteral("Kaveh Ahmadi")));
-  QVERIFY(d.memo[0].endsWith(QStringLiteral("(harborlight.example webmaster)")));
-  QCOMPARE(d.memo[7], QStringLiteral("tressel.example"));
+  QVERIFY(d.memo[0].endsWith(QStringLiteral("(harborlight.test webmaster)")));
+  QCOMPARE(d.memo[7], QStringLiteral("tressel.test"));
   QCOMPARE(d.memo[8], QStringLiteral("Arash Karimi"));
   for (const QString& line : d.memo) {
     QVERIFY2(!line.contains(QLatin1Char('{')), qPrintable(line));  // every value put in
@@ -118,7 +118,7 @@ void WindowVariantsTest::thePersianVariantIsBuiltIn() {
   QCOMPARE(persian.about.memo.size(), 10);
   QCOMPARE(persian.about.memo[1], QStringLiteral(u"نوشتم"));
   QCOMPARE(persian.about.memo[8], QStringLiteral(u"آرش کریمی"));
-  QVERIFY(persian.about.memo[0].endsWith(QStringLiteral("(harborlight.example)")));
+  QVERIFY(persian.about.memo[0].endsWith(QStringLiteral("(harborlight.test)")));
 }
 
 void WindowVariantsTest::aMissingResourceIsNamed() {
