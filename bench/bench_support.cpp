@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "core/copy_run.h"
+
 namespace tressel::bench {
 
 namespace fs = std::filesystem;
@@ -78,6 +80,42 @@ std::vector<std::string> EnsureTree(const fs::path& root, int fanout, int depth)
 
 void SettleWriteback() {
   ::sync();
+}
+
+fs::path BigSource() {
+  const fs::path path = FixtureRoot() / "big-256MiB.bin";
+  EnsureCachedFile(path, kBigFile);
+  return path;
+}
+
+const CopyJob& ManySmallCopies() {
+  static const CopyJob job = [] {
+    CopyJob made;
+    const fs::path sources = FixtureRoot() / "small-sources";
+    fs::create_directories(sources);
+    for (int i = 0; i < 10; ++i) {
+      const fs::path path = sources / ("source-" + std::to_string(i) + ".dat");
+      EnsureCachedFile(path, 4096);
+      made.sources.push_back(path.string());
+    }
+    made.folders = EnsureTree(FixtureRoot() / "tree-10x3", 10, 3);
+    return made;
+  }();
+  return job;
+}
+
+void RunCopyInCore(benchmark::State& state, const CopyJob& job) {
+  const VectorPaths sources(job.sources);
+  const VectorPaths folders(job.folders);
+  NullIndicator folder_progress, file_progress;
+  CountingNotices notices;
+  SettleWriteback();
+  for (auto _ : state) {
+    core::RunCopy({sources, folders, folder_progress, file_progress, notices});
+  }
+  if (notices.errors != 0) {
+    state.SkipWithError("a copy failed");
+  }
 }
 
 void RawBlockCopy(const std::string& source, const std::string& destination) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "core/list_views.h"
 #include "core/notices.h"
 #include "core/progress_indicator.h"
@@ -29,6 +31,23 @@ void SettleWriteback();
 
 // The raw reference: open, read and write in 8194-byte blocks, close.
 void RawBlockCopy(const std::string& source, const std::string& destination);
+
+// The sources and folder entries of one copy workload.
+struct CopyJob {
+  std::vector<std::string> sources;
+  std::vector<std::string> folders;
+};
+
+inline constexpr std::size_t kBigFile = std::size_t{256} << 20;
+
+// One page-cached file of 256 MiB.
+std::filesystem::path BigSource();
+// 10 sources of 4 KiB into the 1,110 folders of a tree of fanout 10 and depth 3.
+const CopyJob& ManySmallCopies();
+
+// Runs the core's copy run over `job` in the benchmark's timed loop, with indicators
+// and notices that cost nothing; a failed copy marks the benchmark as failed.
+void RunCopyInCore(benchmark::State& state, const CopyJob& job);
 
 class VectorPaths : public core::SourcePaths, public core::FolderEntries {
  public:

@@ -2,7 +2,9 @@
 # Runs Tressel's benchmarks side by side with the command-line tools that do the
 # same work, in one run on the same fixtures, and prints medians and ratios.
 #
-#   bash bench/compare.sh [BUILD_DIR]     (default: build/default; RUNS=5)
+#   bash bench/compare.sh [BUILD_DIR [SECTION...]]
+#     BUILD_DIR defaults to build/default; SECTION is copy or listing (default: both);
+#     RUNS=5 repetitions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,7 +58,7 @@ row() {  # LABEL MS REFERENCE_MS
 
 section_copy() {
   echo "== Block copy (ratios against the raw 8194-byte loop) =="
-  run_benchmark copy "$build/bench/copy_bench"
+  run_benchmark copy "$build/bench/copy_bench" --benchmark_enable_random_interleaving=true
   local medians big_engine big_raw small_engine small_raw cp_big find_cp
   medians=$(benchmark_medians "$work/copy.json")
   big_engine=$(awk '/BM_CopyFile256MiB/ {print $2}' <<<"$medians")
@@ -168,5 +170,9 @@ PY
   }
 }
 
-section_copy
-section_listing
+shift $(($# > 0 ? 1 : 0))
+sections=("$@")
+((${#sections[@]} > 0)) || sections=(copy listing)
+for section in "${sections[@]}"; do
+  "section_$section"
+done

@@ -16,7 +16,6 @@
 
 #include "bench_support.h"
 #include "core/collect_subfolders.h"
-#include "core/copy_run.h"
 #include "core/memory_folder_list.h"
 #include "ui/frm_master.h"
 #include "ui/master_description.h"
@@ -27,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kBigFile = std::size_t{256} << 20;
 constexpr int kListedFolders = 111'110;
 
 // The window, made in main() once the application exists.
@@ -72,90 +70,43 @@ void RunThroughWindow(benchmark::State& state) {
   }
 }
 
-void RunInCore(benchmark::State& state, const std::vector<std::string>& source_list,
-               const std::vector<std::string>& folder_list) {
-  const VectorPaths sources(source_list);
-  const VectorPaths folders(folder_list);
-  NullIndicator folder_progress, file_progress;
-  CountingNotices notices;
-  SettleWriteback();
-  for (auto _ : state) {
-    core::RunCopy({sources, folders, folder_progress, file_progress, notices});
-  }
-  if (notices.errors != 0) {
-    state.SkipWithError("a copy failed");
-  }
-}
-
-struct BigCopy {
-  std::vector<std::string> sources;
-  std::vector<std::string> folders;
-};
-
-const BigCopy& BigCopyFixture() {
-  static const BigCopy fixture = [] {
-    BigCopy made;
-    const fs::path source = FixtureRoot() / "big-256MiB.bin";
-    EnsureCachedFile(source, kBigFile);
+// The big file copied into one folder of its own.
+const CopyJob& BigCopy() {
+  static const CopyJob job = [] {
     const fs::path destination = FixtureRoot() / "ui-big-destination";
     fs::create_directories(destination);
-    made.sources = {source.string()};
-    made.folders = {destination.string() + "/"};
-    return made;
+    return CopyJob{{BigSource().string()}, {destination.string() + "/"}};
   }();
-  return fixture;
-}
-
-struct ManySmall {
-  std::vector<std::string> sources;
-  std::vector<std::string> folders;
-};
-
-const ManySmall& ManySmallFixture() {
-  static const ManySmall fixture = [] {
-    ManySmall made;
-    const fs::path sources = FixtureRoot() / "small-sources";
-    fs::create_directories(sources);
-    for (int i = 0; i < 10; ++i) {
-      const fs::path path = sources / ("source-" + std::to_string(i) + ".dat");
-      EnsureCachedFile(path, 4096);
-      made.sources.push_back(path.string());
-    }
-    made.folders = EnsureTree(FixtureRoot() / "tree-10x3", 10, 3);
-    return made;
-  }();
-  return fixture;
+  return job;
 }
 
 void BM_Engine_Copy256MiB(benchmark::State& state) {
-  const BigCopy& fixture = BigCopyFixture();
-  RunInCore(state, fixture.sources, fixture.folders);
+  RunCopyInCore(state, BigCopy());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBigFile));
 }
 BENCHMARK(BM_Engine_Copy256MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Window_Copy256MiB(benchmark::State& state) {
-  const BigCopy& fixture = BigCopyFixture();
-  FillLists(fixture.sources, fixture.folders);
+  FillLists(BigCopy().sources, BigCopy().folders);
   RunThroughWindow(state);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBigFile));
 }
 BENCHMARK(BM_Window_Copy256MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Engine_CopyRun10x1110(benchmark::State& state) {
-  const ManySmall& fixture = ManySmallFixture();
-  RunInCore(state, fixture.sources, fixture.folders);
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(fixture.sources.size() *
-                                                                         fixture.folders.size()));
+  const CopyJob& job = ManySmallCopies();
+  RunCopyInCore(state, job);
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(job.sources.size() * job.folders.size()));
 }
 BENCHMARK(BM_Engine_CopyRun10x1110)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Window_CopyRun10x1110(benchmark::State& state) {
-  const ManySmall& fixture = ManySmallFixture();
-  FillLists(fixture.sources, fixture.folders);
+  const CopyJob& job = ManySmallCopies();
+  FillLists(job.sources, job.folders);
   RunThroughWindow(state);
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(fixture.sources.size() *
-                                                                         fixture.folders.size()));
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(job.sources.size() * job.folders.size()));
 }
 BENCHMARK(BM_Window_CopyRun10x1110)->Unit(benchmark::kMillisecond)->UseRealTime();
 
