@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
 # Installs the build into a fresh prefix and checks what a Linux desktop needs: the
-# program linked from bin, its English module beside the real executable, the
+# program linked from bin, tressel-copy in bin, its English module beside the real executable, the
 # desktop entry and the icons. Run with -DBUILD_DIR=... -DPREFIX=... -DMODULE=...
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -9,7 +9,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
-foreach(file IN ITEMS libexec/tressel/Tressel libexec/tressel/Tressel.ENU
+foreach(file IN ITEMS libexec/tressel/Tressel libexec/tressel/Tressel.ENU bin/tressel-copy
                       share/applications/tressel.desktop
                       share/icons/hicolor/48x48/apps/tressel.png
                       share/icons/hicolor/256x256/apps/tressel.png)
