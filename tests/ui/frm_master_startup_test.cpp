@@ -10,6 +10,7 @@
 
 #include "core/publisher.h"
 #include "core/web_address.h"
+#include "in_temporary_directory.h"
 #include "ui/about.h"
 #include "ui/frm_master.h"
 #include "ui/modal_seam.h"
@@ -40,18 +41,6 @@ class SeenBoxes {
   QStringList texts;
 };
 
-// The current directory set to a fresh temporary folder while it lives.
-class InTemporaryDirectory {
- public:
-  InTemporaryDirectory() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
-  ~InTemporaryDirectory() { QDir::setCurrent(previous_); }
-  QString ModulePath() const { return dir_.filePath(QStringLiteral("Tressel.ENU")); }
-
- private:
-  QTemporaryDir dir_;
-  QString previous_;
-};
-
 // Receives what the window hands to the system's handler of web addresses.
 class AddressCatcher : public QObject {
   Q_OBJECT
@@ -77,9 +66,7 @@ class FrmMasterStartupTest : public QObject {
 
 void FrmMasterStartupTest::captionCarriesTheVersionAndAFileMeansNoWrite() {
   InTemporaryDirectory here;
-  QFile module(here.ModulePath());
-  QVERIFY(module.open(QIODevice::WriteOnly));
-  module.close();
+  QVERIFY(here.PlaceEmptyModule());
   SeenBoxes boxes;
   TFrmMaster window(tressel::ui::PersianMasterDescription());
   if (kVersionText.isEmpty()) {
@@ -116,9 +103,7 @@ void FrmMasterStartupTest::aFolderOfThatNameShowsTheCreateFailure() {
 
 void FrmMasterStartupTest::theAboutButtonShowsTheOneAboutWindow() {
   InTemporaryDirectory here;
-  QFile module(here.ModulePath());
-  QVERIFY(module.open(QIODevice::WriteOnly));
-  module.close();
+  QVERIFY(here.PlaceEmptyModule());
   SeenBoxes boxes;
   TFrmMaster window(tressel::ui::PersianMasterDescription());
   TAbout about(tressel::ui::PersianAboutDescription(), &window);
@@ -145,9 +130,7 @@ void FrmMasterStartupTest::theAboutButtonShowsTheOneAboutWindow() {
 
 void FrmMasterStartupTest::theLogoOpensThePublishersAddress() {
   InTemporaryDirectory here;
-  QFile module(here.ModulePath());
-  QVERIFY(module.open(QIODevice::WriteOnly));
-  module.close();
+  QVERIFY(here.PlaceEmptyModule());
   SeenBoxes boxes;
   AddressCatcher catcher;
   QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");

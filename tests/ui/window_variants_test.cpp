@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/module_file.h"
+#include "in_temporary_directory.h"
 #include "ui/first_start.h"
 #include "ui/window_variants.h"
 
@@ -29,18 +30,6 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     qFatal("cannot write %s", qPrintable(path));
   }
 }
-
-// The current directory set to a fresh temporary folder while it lives.
-class InTemporaryDirectory {
- public:
-  InTemporaryDirectory() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
-  ~InTemporaryDirectory() { QDir::setCurrent(previous_); }
-  QString ModulePath() const { return dir_.filePath(QStringLiteral("Tressel.ENU")); }
-
- private:
-  QTemporaryDir dir_;
-  QString previous_;
-};
 
 LanguagePreferences Prefer(const char* language) {
   return {std::nullopt, {language}, language};
