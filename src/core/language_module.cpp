@@ -5,7 +5,7 @@
 #include <cctype>
 #include <utility>
 
-#include "platform/file_presence.h"
+#include "platform/directory.h"
 #include "platform/path_text.h"
 
 namespace tressel::core {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_identity.h"
 
@@ -46,6 +47,10 @@ class DirectoryReader {
 
   std::unique_ptr<State> state_;
 };
+
+// The names of the entries of `folder` ("." and ".." left out), in the order the
+// system gives them; empty when the folder cannot be read.
+std::vector<std::string> EntryNamesIn(const std::string& folder);
 
 // True when `path` names a folder (following links).
 bool IsExistingFolder(const std::string& path);

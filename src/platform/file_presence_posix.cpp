@@ -72,21 +72,6 @@ bool FileExists(const std::string& path) {
   return true;
 }
 
-std::vector<std::string> EntryNamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  const DirHandle dir(::opendir(folder.c_str()));
-  if (!dir) {
-    return names;
-  }
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") {
-      names.emplace_back(name);
-    }
-  }
-  return names;
-}
-
 void SetHiddenSystemAttributes(const std::string&) noexcept {
   // No hidden or system attribute here: a name's leading dot is what hides a file,
   // and the module keeps its exact name.

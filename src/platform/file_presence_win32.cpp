@@ -44,23 +44,6 @@ bool FileExists(const std::string& path) {
   return true;
 }
 
-std::vector<std::string> EntryNamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW data{};
-  const HANDLE find = ::FindFirstFileW(ToWide(folder + "\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) {
-    return names;
-  }
-  do {
-    const std::wstring_view name = data.cFileName;
-    if (name != L"." && name != L"..") {
-      names.push_back(FromWide(name));
-    }
-  } while (::FindNextFileW(find, &data));
-  ::FindClose(find);
-  return names;
-}
-
 void SetHiddenSystemAttributes(const std::string& path) noexcept {
   ::SetFileAttributesW(ToWide(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 }

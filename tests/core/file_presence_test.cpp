@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/directory.h"
 #include "test_support.h"
 
 namespace tressel {
