@@ -1,14 +1,8 @@
 #pragma once
 
-namespace tressel::core {
+#include "core/screen_rect.h"
 
-// Rectangles on the screen, in pixels: left, top, width, height.
-struct WindowRect {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-};
+namespace tressel::core {
 
 struct WindowPlace {
   int left = 0;
@@ -21,10 +15,10 @@ struct WindowPlace {
 // (halves truncated towards zero), then moved right or down onto the work area of
 // the main window's monitor where it would lie left of or above it. The right and
 // bottom edges are not clamped.
-constexpr WindowPlace CentredOver(const WindowRect& main, int width, int height,
-                                  const WindowRect& work_area) {
-  int left = main.left + (main.width - width) / 2;
-  int top = main.top + (main.height - height) / 2;
+constexpr WindowPlace CentredOver(const ScreenRect& main, int width, int height,
+                                  const ScreenRect& work_area) {
+  int left = main.left + (main.Width() - width) / 2;
+  int top = main.top + (main.Height() - height) / 2;
   if (left < work_area.left) {
     left = work_area.left;
   }

@@ -1,17 +1,8 @@
 #pragma once
 
+#include "core/screen_rect.h"
+
 namespace tressel::core {
-
-// A rectangle on the screen by its four edges; right and bottom lie just past the
-// last pixel, so width is right - left.
-struct ScreenRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-
-  friend constexpr bool operator==(const ScreenRect&, const ScreenRect&) = default;
-};
 
 // An edge closer than this to the matching edge of the work area snaps onto it.
 inline constexpr int kSnapDistance = 10;

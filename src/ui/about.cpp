@@ -6,6 +6,7 @@
 #include <QTextCursor>
 
 #include "core/about_placement.h"
+#include "ui/screen_rect_of.h"
 #include "ui/window_font.h"
 
 namespace tressel::ui {
@@ -14,10 +15,6 @@ namespace {
 
 const QColor kTitleColor(128, 0, 128);
 constexpr int kAboutFontPixels = 16;
-
-core::WindowRect RectOf(const QRect& r) {
-  return {r.left(), r.top(), r.width(), r.height()};
-}
 
 }  // namespace
 
@@ -92,8 +89,9 @@ void TAbout::Show() {
       const QScreen* screen = main->screen();
       const QRect work_area = screen ? screen->availableGeometry() : QRect();
       const QSize size = frameGeometry().size();
-      const core::WindowPlace place = core::CentredOver(RectOf(main->frameGeometry()), size.width(),
-                                                        size.height(), RectOf(work_area));
+      const core::WindowPlace place =
+          core::CentredOver(ScreenRectOf(main->frameGeometry()), size.width(), size.height(),
+                            ScreenRectOf(work_area));
       move(place.left, place.top);
     }
   }

@@ -10,6 +10,7 @@
 
 #include "core/publisher.h"
 #include "core/screen_snap.h"
+#include "ui/screen_rect_of.h"
 #include "ui/uncaught_failures.h"
 #include "ui/window_font.h"
 
@@ -48,11 +49,6 @@ void SetUpButton(TscGPCharGlyphButton& button, const char* name, const QRect& pl
   button.setText(caption);
   button.setGlyphNumber(glyph_number);
   button.setGlyphColor(glyph_color);
-}
-
-// The part of a screen rectangle a window may cover, as edges.
-core::ScreenRect Edges(const QRect& rect) {
-  return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 
 }  // namespace
@@ -305,7 +301,7 @@ void TFrmMaster::moveEvent(QMoveEvent* event) {
   }
   const QRect frame = frameGeometry();
   const core::ScreenRect snapped =
-      core::SnapToWorkArea(Edges(frame), Edges(monitor->availableGeometry()));
+      core::SnapToWorkArea(ScreenRectOf(frame), ScreenRectOf(monitor->availableGeometry()));
   if (snapped.left != frame.left() || snapped.top != frame.top()) {
     move(snapped.left, snapped.top);
   }

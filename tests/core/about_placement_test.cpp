@@ -8,15 +8,15 @@
 namespace tressel {
 namespace {
 
+using core::ScreenRect;
 using core::WindowPlace;
-using core::WindowRect;
 
 struct PlacementCase {
   const char* what;
-  WindowRect main;
+  ScreenRect main;
   int width;
   int height;
-  WindowRect work_area;
+  ScreenRect work_area;
   WindowPlace expected;
 };
 
@@ -27,49 +27,49 @@ TEST_P(FirstAboutPlacement, CentresOverTheMainWindowWithinTheWorkArea) {
   EXPECT_EQ(core::CentredOver(c.main, c.width, c.height, c.work_area), c.expected) << c.what;
 }
 
-constexpr WindowRect kScreen{0, 0, 1280, 1024};
+constexpr ScreenRect kScreen{0, 0, 1280, 1024};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirstAboutPlacement,
     ::testing::Values(
-        PlacementCase{"centred", {300, 200, 673, 649}, 527, 396, kScreen, {373, 326}},
+        PlacementCase{"centred", {300, 200, 973, 849}, 527, 396, kScreen, {373, 326}},
         PlacementCase{
-            "odd difference truncates", {300, 200, 674, 650}, 527, 396, kScreen, {373, 327}},
+            "odd difference truncates", {300, 200, 974, 850}, 527, 396, kScreen, {373, 327}},
         PlacementCase{"larger About: negative halves truncate towards zero",
-                      {300, 200, 100, 100},
+                      {300, 200, 400, 300},
                       527,
                       397,
                       kScreen,
                       {87, 52}},
         PlacementCase{"left of the work area raised to its edge",
-                      {-200, 300, 673, 649},
+                      {-200, 300, 473, 949},
                       900,
                       396,
                       kScreen,
                       {0, 426}},
         PlacementCase{"above the work area raised to its edge",
-                      {400, -100, 673, 200},
+                      {400, -100, 1073, 100},
                       527,
                       396,
                       kScreen,
                       {473, 0}},
         PlacementCase{"work area with a panel on the left and top",
-                      {40, 20, 400, 300},
+                      {40, 20, 440, 320},
                       527,
                       396,
-                      {64, 32, 1216, 992},
+                      {64, 32, 1280, 1024},
                       {64, 32}},
         PlacementCase{"right and bottom are not clamped",
-                      {1000, 800, 673, 649},
+                      {1000, 800, 1673, 1449},
                       527,
                       396,
                       kScreen,
                       {1073, 926}},
         PlacementCase{"second monitor to the left",
-                      {-1500, 100, 673, 649},
+                      {-1500, 100, -827, 749},
                       527,
                       396,
-                      {-1920, 0, 1920, 1080},
+                      {-1920, 0, 0, 1080},
                       {-1427, 226}}));
 
 struct AddressCase {
