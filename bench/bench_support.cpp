@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "core/copy_run.h"
+#include "core/copy/copy_run.h"
 
 namespace tressel::bench {
 

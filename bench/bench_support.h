@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/list_views.h"
-#include "core/notices.h"
-#include "core/progress_indicator.h"
+#include "core/copy/progress_indicator.h"
+#include "core/listing/list_views.h"
+#include "core/notices/notices.h"
 
 namespace tressel::bench {
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "core/copy_file.h"
+#include "core/copy/copy_file.h"
 
 namespace tressel::bench {
 namespace {

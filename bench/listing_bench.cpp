@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/collect_subfolders.h"
-#include "core/memory_folder_list.h"
+#include "core/listing/collect_subfolders.h"
+#include "core/listing/memory_folder_list.h"
 
 namespace tressel::bench {
 namespace {

@@ -15,11 +15,11 @@
 #include <filesystem>
 
 #include "bench_support.h"
-#include "core/collect_subfolders.h"
-#include "core/memory_folder_list.h"
-#include "ui/frm_master.h"
-#include "ui/master_description.h"
-#include "ui/modal_seam.h"
+#include "core/listing/collect_subfolders.h"
+#include "core/listing/memory_folder_list.h"
+#include "ui/dialogs/modal_seam.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/main_window_description.h"
 
 namespace tressel::bench {
 namespace {

@@ -2,9 +2,9 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "ui/about.h"
-#include "ui/frm_master.h"
-#include "ui/window_variants.h"
+#include "ui/startup/window_variants.h"
+#include "ui/windows/about_window.h"
+#include "ui/windows/main_window.h"
 
 int main(int, char* argv[]) {
   // The command line is never read: the application object sees the program's name

@@ -8,10 +8,10 @@
 #include <stdexcept>
 
 #include "cli/terminal_progress.h"
-#include "core/collect_subfolders.h"
-#include "core/copy_file.h"
-#include "core/copy_run.h"
-#include "core/memory_folder_list.h"
+#include "core/copy/copy_file.h"
+#include "core/copy/copy_run.h"
+#include "core/listing/collect_subfolders.h"
+#include "core/listing/memory_folder_list.h"
 #include "platform/directory.h"
 #include "platform/path_text.h"
 

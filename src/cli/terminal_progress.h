@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/progress_indicator.h"
+#include "core/copy/progress_indicator.h"
 
 namespace tressel::cli {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/collect_subfolders.h"
-#include "core/memory_folder_list.h"
+#include "core/listing/collect_subfolders.h"
+#include "core/listing/memory_folder_list.h"
 #include "process_run.h"
 
 namespace tressel::test {

@@ -1,9 +1,9 @@
-#include "core/about_placement.h"
+#include "core/geometry/about_placement.h"
 
 #include <gtest/gtest.h>
 
-#include "core/failure_message.h"
-#include "core/web_address.h"
+#include "core/startup/failure_message.h"
+#include "core/startup/web_address.h"
 
 namespace tressel {
 namespace {

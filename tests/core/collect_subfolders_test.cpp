@@ -1,4 +1,4 @@
-#include "core/collect_subfolders.h"
+#include "core/listing/collect_subfolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_folder_list.h"
+#include "core/listing/memory_folder_list.h"
 #include "listing_tree.h"
 #include "test_support.h"
 

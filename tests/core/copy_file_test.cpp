@@ -1,4 +1,4 @@
-#include "core/copy_file.h"
+#include "core/copy/copy_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <limits>
 
-#include "core/progress_scale.h"
+#include "core/copy/progress_scale.h"
 #include "platform/io_error.h"
 #include "platform/path_text.h"
 #include "test_support.h"

@@ -1,4 +1,4 @@
-#include "core/copy_run.h"
+#include "core/copy/copy_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "core/notice_texts.h"
+#include "core/notices/notice_texts.h"
 #include "test_support.h"
 
 namespace tressel {

@@ -1,4 +1,4 @@
-#include "core/language_module.h"
+#include "core/startup/language_module.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

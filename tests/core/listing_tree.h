@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_folder_list.h"
+#include "core/listing/memory_folder_list.h"
 
 namespace tressel::test {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_folder_list.h"
-#include "core/memory_source_file_list.h"
+#include "core/listing/memory_folder_list.h"
+#include "core/listing/memory_source_file_list.h"
 #include "listing_tree.h"
 
 namespace tressel::core {

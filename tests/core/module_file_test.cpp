@@ -1,4 +1,4 @@
-#include "core/module_file.h"
+#include "core/startup/module_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "core/language_module.h"
+#include "core/startup/language_module.h"
 #include "test_support.h"
 
 namespace tressel {

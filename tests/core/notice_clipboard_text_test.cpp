@@ -1,4 +1,4 @@
-#include "core/notice_clipboard_text.h"
+#include "core/notices/notice_clipboard_text.h"
 
 #include <gtest/gtest.h>
 

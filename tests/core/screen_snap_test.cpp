@@ -1,4 +1,4 @@
-#include "core/screen_snap.h"
+#include "core/geometry/screen_snap.h"
 
 #include <gtest/gtest.h>
 

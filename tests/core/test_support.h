@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/progress_indicator.h"
+#include "core/copy/progress_indicator.h"
 
 namespace tressel::test {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/version_text.h"
+#include "core/startup/version_text.h"
 
 int main() {
   try {

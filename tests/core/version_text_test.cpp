@@ -1,4 +1,4 @@
-#include "core/version_text.h"
+#include "core/startup/version_text.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/elf_version.h"
-#include "core/os_error.h"
+#include "core/startup/elf_version.h"
+#include "core/startup/os_error.h"
 #include "test_support.h"
 
 namespace tressel {

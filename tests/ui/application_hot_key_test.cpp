@@ -13,9 +13,9 @@
 #include <cstring>
 #include <memory>
 
+#include "ui/dialogs/modal_seam.h"
+#include "ui/dialogs/notice_dialog.h"
 #include "ui/hotkeys/application_hot_key.h"
-#include "ui/message_dialog.h"
-#include "ui/modal_seam.h"
 #include "x_test_support.h"
 
 using tressel::ui::ApplicationHotKey;

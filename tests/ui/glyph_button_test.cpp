@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <cstdlib>
 
-#include "ui/glyph_button.h"
-#include "ui/icon_font.h"
+#include "ui/widgets/glyph_button.h"
+#include "ui/widgets/icon_font.h"
 
 using tressel::ui::IconFontFamily;
 using tressel::ui::TscGPCharGlyphButton;

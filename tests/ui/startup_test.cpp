@@ -19,7 +19,7 @@
 #include <QtTest>
 #include <csignal>
 
-#include "ui/window_variants.h"
+#include "ui/startup/window_variants.h"
 #include "x_test_support.h"
 
 namespace {

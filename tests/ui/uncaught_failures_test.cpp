@@ -11,11 +11,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/job_parts.h"
-#include "ui/application_title.h"
-#include "ui/clipboard_text.h"
-#include "ui/modal_seam.h"
-#include "ui/uncaught_failures.h"
+#include "core/listing/job_parts.h"
+#include "ui/dialogs/application_title.h"
+#include "ui/dialogs/modal_seam.h"
+#include "ui/dialogs/uncaught_failures.h"
+#include "ui/hotkeys/clipboard_text.h"
 
 using tressel::ui::ApplicationTitle;
 using tressel::ui::QtClipboard;

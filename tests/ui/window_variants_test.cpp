@@ -6,10 +6,10 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "core/module_file.h"
+#include "core/startup/module_file.h"
 #include "in_temporary_directory.h"
-#include "ui/first_start.h"
-#include "ui/window_variants.h"
+#include "ui/startup/first_start.h"
+#include "ui/startup/window_variants.h"
 
 using tressel::core::LanguagePreferences;
 using tressel::ui::WindowVariants;

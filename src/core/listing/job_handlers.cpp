@@ -1,0 +1,99 @@
+#include "core/listing/job_handlers.h"
+
+#include <string>
+
+#include "core/copy/copy_run.h"
+#include "core/listing/collect_subfolders.h"
+#include "core/notices/notice_texts.h"
+#include "platform/path_text.h"
+
+namespace tressel::core {
+
+namespace {
+
+std::string CountText(int count) {
+  return std::to_string(count);
+}
+
+}  // namespace
+
+void MasterHandlers::StartClick() {
+  RunCopy(
+      {parts_.files, parts_.folders, parts_.folder_progress, parts_.file_progress, parts_.notices});
+}
+
+void MasterHandlers::FileAddClick() {
+  parts_.folder_progress.SetPosition(0);
+  parts_.file_progress.SetPosition(0);
+  const std::optional<std::vector<std::string>> chosen = parts_.open_file.Execute();
+  if (!chosen) {
+    return;
+  }
+  // Each file under its own guard: one that fails costs a notice, not the rest.
+  for (const std::string& path : *chosen) {
+    try {
+      parts_.files.AppendRow(path);
+      parts_.file_counter.SetText(CountText(parts_.files.Count()));
+    } catch (...) {
+      parts_.notices.ShowError(texts::kErrorOccurred);
+    }
+  }
+}
+
+void MasterHandlers::FileDelClick() {
+  const std::vector<int> selected = parts_.files.SelectedRows();
+  if (selected.empty()) {
+    parts_.notices.ShowWarning(texts::kSelectFileFirst);
+    return;
+  }
+  parts_.files.RemoveRows(selected);
+  parts_.file_counter.SetText(CountText(parts_.files.Count()));
+}
+
+void MasterHandlers::FolderAddClick() {
+  const std::optional<std::string> directory = parts_.folder_dialog.Execute();
+  if (!directory) {
+    return;
+  }
+  ListFolder(*directory);
+}
+
+void MasterHandlers::FolderListClearClick() {
+  parts_.folders.Clear();
+  parts_.folder_counter.SetText(CountText(parts_.folders.Count()));
+}
+
+void MasterHandlers::JvApplicationHotKey1HotKey() {
+  // Outside the guard: a clipboard that cannot be opened is reported with its own
+  // message by the application, and nothing changes.
+  const std::string text = parts_.clipboard.Text();
+  ListFolder(text);
+}
+
+void MasterHandlers::JvApplicationHotKey2HotKey() {
+  std::string text = parts_.clipboard.Text();
+  parts_.folders.Append(std::move(text));
+  parts_.folder_counter.SetText(CountText(parts_.folders.Count()));
+}
+
+void MasterHandlers::ListFolder(const std::string& folder_text) {
+  try {
+    if (folder_text.empty()) {
+      // A lone separator would name the root of the file system: listing a whole
+      // drive is never what an empty clipboard or a pathless item meant.
+      parts_.folders.Clear();
+    } else {
+      std::string listing_text = folder_text;
+      listing_text += platform::kSeparator;
+      CollectSubfolders(listing_text, kFolderListingFilter, parts_.folders,
+                        /*store_full_paths=*/true, /*walk_subfolders=*/true, /*max_depth=*/0);
+    }
+    parts_.folder_counter.SetText(CountText(parts_.folders.Count()));
+  } catch (...) {
+    // The list keeps what was appended before the failure; the counter says so.
+    parts_.folder_counter.SetText(CountText(parts_.folders.Count()));
+    parts_.notices.ShowError(texts::kErrorOccurred);
+  }
+}
+
+}  // namespace tressel::core

@@ -1,0 +1,165 @@
+#include "ui/dialogs/notice_box.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStringList>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/notices/notice_clipboard_text.h"
+
+namespace tressel::ui {
+namespace {
+
+// The box is at least this many average character widths wide.
+constexpr int kMinimumWidthInCharacters = 65;
+constexpr int kNoticeFontPoints = 8;
+constexpr int kMargin = 11;
+constexpr int kSpacing = 10;
+
+QFont NoticeFont() {
+  // The platform's dialog font at 8 points, not the window's font.
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPointSize(kNoticeFontPoints);
+  return font;
+}
+
+QScreen* ScreenOf(const QWidget* owner) {
+  QScreen* screen = owner != nullptr ? owner->screen() : nullptr;
+  return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+// The text with each of its lines on a line of its own (a bare carriage return
+// breaks a line too).
+QString DisplayText(const QString& text) {
+  const std::string utf8 = text.toStdString();
+  QStringList lines;
+  for (const std::string_view line : core::NoticeTextLines(utf8)) {
+    lines.append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+QString FramedText(const QString& title, const QString& text, const QString& ok_caption) {
+  const std::string title_utf8 = title.toStdString();
+  const std::string text_utf8 = text.toStdString();
+  const std::string ok_utf8 = ok_caption.toStdString();
+  const std::array<std::string_view, 1> captions = {ok_utf8};
+  return QString::fromStdString(core::NoticeClipboardText(title_utf8, text_utf8, captions));
+}
+
+QStyle::StandardPixmap IconOf(NoticeKind kind) {
+  return kind == NoticeKind::kError ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning;
+}
+
+}  // namespace
+
+NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, const QString& text,
+                     const QString& ok_caption)
+    : QDialog(owner,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      clipboard_text_(FramedText(title, text, ok_caption)) {
+  // Right to left whatever the window's direction: a dialog would otherwise follow
+  // the application's.
+  setLayoutDirection(Qt::RightToLeft);
+  setWindowModality(Qt::ApplicationModal);
+  setWindowTitle(title);
+  setFont(NoticeFont());
+  setBackgroundRole(QPalette::Window);
+
+  const QFontMetrics metrics(font());
+  QScreen* screen = ScreenOf(owner);
+  const int wrap_width = std::max(1, screen->geometry().width() / 3);
+
+  auto* icon = new QLabel(this);
+  icon->setObjectName(QStringLiteral("icon"));
+  int icon_size = 0;
+  if (kind != NoticeKind::kPlain) {
+    icon_size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(IconOf(kind), nullptr, this).pixmap(icon_size));
+    icon->setFixedSize(icon_size, icon_size);
+  } else {
+    icon->hide();
+  }
+
+  const QString shown = DisplayText(text);
+  auto* label = new QLabel(this);
+  label->setObjectName(QStringLiteral("text"));
+  label->setTextFormat(Qt::PlainText);
+  label->setText(shown);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  // The widest line after wrapping at a third of the screen fixes the label's width;
+  // a text lower than the icon stands centred on the icon's height.
+  const QRect needed = metrics.boundingRect(QRect(0, 0, wrap_width, 1 << 20),
+                                            Qt::TextWordWrap | Qt::TextExpandTabs, shown);
+  label->setFixedWidth(std::min(wrap_width, needed.width() + 1));
+  label->setMinimumHeight(std::max(icon_size, needed.height()));
+
+  auto* ok = new QPushButton(this);
+  ok->setObjectName(QStringLiteral("ok"));
+  // An ampersand in the caption must not become an underlined letter.
+  ok->setText(QString(ok_caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  ok->setDefault(true);
+  ok->setAutoDefault(true);
+  // Enter and a click accept (OK is the default button); Escape and the close box
+  // reject. No caller uses the result.
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* message_row = new QHBoxLayout;
+  message_row->setSpacing(kSpacing);
+  message_row->addWidget(icon, 0, Qt::AlignTop);
+  message_row->addWidget(label, 0, Qt::AlignTop);
+  // Icon and text stand at the start of the line (the right in right to left).
+  message_row->addStretch(1);
+
+  auto* separator = new QFrame(this);
+  separator->setFrameShape(QFrame::HLine);
+  separator->setFrameShadow(QFrame::Sunken);
+
+  auto* button_strip = new QHBoxLayout;
+  button_strip->addStretch(1);
+  button_strip->addWidget(ok);
+
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  box->setSpacing(kSpacing);
+  box->addLayout(message_row);
+  box->addStretch(1);
+  box->addWidget(separator);
+  box->addLayout(button_strip);
+
+  // Ctrl+C with no other modifier: a shortcut matches its modifiers exactly.
+  auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
+  copy->setContext(Qt::WindowShortcut);
+  connect(copy, &QShortcut::activated, this, &NoticeBox::CopyToClipboard);
+
+  const QSize natural = sizeHint();
+  const int width =
+      std::max(natural.width(), kMinimumWidthInCharacters * metrics.averageCharWidth());
+  setFixedSize(width, natural.height());
+  // Centred on the screen, not on the owner.
+  const QRect area = screen->geometry();
+  move(area.center() - QPoint(width / 2, natural.height() / 2));
+}
+
+void NoticeBox::CopyToClipboard() {
+  QApplication::beep();
+  QGuiApplication::clipboard()->setText(clipboard_text_);
+}
+
+}  // namespace tressel::ui

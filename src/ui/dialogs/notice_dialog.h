@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <string_view>
+
+#include "core/notices/notices.h"
+
+class QWidget;
+
+namespace tressel::ui {
+
+// The texts a notice takes from its component. The defaults are the Persian
+// variant's; the English variant sets "Error", "Warning" and "OK".
+struct NoticeCaptions {
+  QString error_title = QStringLiteral(u"خطا");
+  QString warning_title = QStringLiteral(u"اخطار");
+  QString ok_caption = QStringLiteral(u"تائید");
+};
+
+// The window's notice component (MessageDialog1). Each notice is a modal box of
+// its own, owned by the window, laid out right to left in every language variant,
+// with one OK button. Every Show* returns once the user has closed the box.
+class TMessageDialog : public QObject, public core::Notices {
+  Q_OBJECT
+
+ public:
+  // `owner` is the window that owns the boxes (and this component); may be null.
+  explicit TMessageDialog(QWidget* owner);
+
+  void setCaptions(const NoticeCaptions& captions) { captions_ = captions; }
+  const NoticeCaptions& captions() const { return captions_; }
+
+  // Texts in UTF-8, as the core gives them.
+  void ShowError(std::string_view text) override;
+  void ShowWarning(std::string_view text) override;
+  void ShowMessage(std::string_view text) override;
+
+  void ShowError(const QString& text);
+  void ShowWarning(const QString& text);
+  void ShowMessage(const QString& text);
+
+  // A literal would match both overloads above.
+  void ShowError(const char* text) { ShowError(std::string_view(text)); }
+  void ShowWarning(const char* text) { ShowWarning(std::string_view(text)); }
+  void ShowMessage(const char* text) { ShowMessage(std::string_view(text)); }
+
+ private:
+  QWidget* owner_;
+  NoticeCaptions captions_;
+};
+
+}  // namespace tressel::ui

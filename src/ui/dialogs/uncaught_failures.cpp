@@ -1,0 +1,33 @@
+#include "ui/dialogs/uncaught_failures.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+#include "core/startup/failure_message.h"
+#include "ui/dialogs/application_title.h"
+#include "ui/dialogs/modal_seam.h"
+
+namespace tressel::ui {
+
+void ShowUncaughtFailure(const std::exception& failure) {
+  // The title is the application title: the executable's file name up to its first
+  // dot, its first letter kept and the rest in lower case (ApplicationTitle).
+  // The box follows the application's direction, like any box of the application
+  // object, and belongs to the window the user is working in, if any.
+  QWidget* owner = QApplication::activeModalWidget();
+  if (owner == nullptr) {
+    owner = QApplication::activeWindow();
+  }
+  // Like the platform's own failure box, it ends the message with a full stop.
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(),
+                  QString::fromStdString(core::WithFullStop(failure.what())), QMessageBox::Ok,
+                  owner);
+  // The message is the failure's own text, never markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  ExecModal(box);
+}
+
+}  // namespace tressel::ui

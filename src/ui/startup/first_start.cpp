@@ -1,0 +1,35 @@
+#include "ui/startup/first_start.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QProcess>
+
+#include "core/startup/module_file.h"
+#include "platform/io_error.h"
+#include "platform/process_paths.h"
+
+namespace tressel::ui {
+
+bool WriteModuleOnFirstStart(const QString& resource_path) {
+  if (core::ModuleFilePresent()) {
+    return false;
+  }
+  const QByteArray module = EmbeddedModuleBytes(resource_path);
+  core::WriteModuleFile(std::as_bytes(std::span(module.constData(), module.size())));
+  core::MarkModuleFile();
+  return true;
+}
+
+void RestartAndQuit() {
+  try {
+    // The program itself, not a command line: no shell ever reads it.
+    QProcess::startDetached(QString::fromStdString(platform::ExecutablePath()), {});
+  } catch (const platform::IoError&) {
+    // The restart's result is not looked at; the module is in place for the next start.
+  }
+  // Posted, so that the loop, which is not running yet, takes it when it starts.
+  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                            Qt::QueuedConnection);
+}
+
+}  // namespace tressel::ui

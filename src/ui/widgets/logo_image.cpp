@@ -1,0 +1,32 @@
+#include "ui/widgets/logo_image.h"
+
+#include <QMouseEvent>
+
+namespace tressel::ui {
+
+LogoImage::LogoImage(QWidget* parent) : QLabel(parent) {
+  setScaledContents(true);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void LogoImage::SetPicture(const QPixmap& picture) {
+  setPixmap(picture);
+}
+
+void LogoImage::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  QLabel::mousePressEvent(event);
+}
+
+void LogoImage::mouseReleaseEvent(QMouseEvent* event) {
+  // A click is a press and a release of the left button both over the picture.
+  const bool click =
+      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  pressed_ = false;
+  QLabel::mouseReleaseEvent(event);
+  if (click) {
+    emit clicked();
+  }
+}
+
+}  // namespace tressel::ui

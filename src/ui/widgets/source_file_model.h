@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+#include "core/listing/job_lists.h"
+
+namespace tressel::ui {
+
+// The source file list behind ListFile: two columns, the path (editable in place)
+// and the file name. Appended rows are announced to the views in one batch by
+// ShowAppended(), as in FolderListModel.
+class SourceFileModel final : public QAbstractTableModel, public core::SourceFileList {
+  Q_OBJECT
+
+ public:
+  SourceFileModel(QString path_header, QString name_header, QObject* parent = nullptr);
+
+  // The view's selection, read by SelectedRows().
+  void SetSelectionModel(QItemSelectionModel* selection);
+
+  // core::SourceFileList
+  int Count() const override;
+  std::string PathAt(int position) const override;
+  void AppendRow(const std::string& path) override;
+  std::vector<int> SelectedRows() const override;
+  void RemoveRows(std::span<const int> rows) override;
+
+  // Announces the rows appended since the last call.
+  void ShowAppended();
+
+  // QAbstractTableModel
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+  static constexpr int kPathColumn = 0;
+  static constexpr int kNameColumn = 1;
+
+ private:
+  QString path_header_;
+  QString name_header_;
+  QPointer<QItemSelectionModel> selection_;
+  std::vector<core::SourceEntry> rows_;
+  int shown_ = 0;  // rows the views know of
+};
+
+}  // namespace tressel::ui

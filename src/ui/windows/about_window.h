@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QTextEdit>
+#include <QWidget>
+
+#include "ui/widgets/auto_size_label.h"
+#include "ui/widgets/logo_image.h"
+#include "ui/windows/about_description.h"
+
+namespace tressel::ui {
+
+// The About window (instance About): the emblem, the product's name and a short
+// text. A tool window of the main window: no taskbar button of its own, in front
+// of the main window, hidden rather than destroyed when closed. No handlers.
+class TAbout : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `main_window` owns it and is the window it is first centred over.
+  TAbout(const AboutDescription& description, QWidget* main_window);
+
+  // Makes the window visible and brings it to the front. The first time, it is
+  // centred over the main window within the work area; afterwards it stays where
+  // and as it was left.
+  void Show();
+
+  // The client area, in pixels at 96 dots per inch.
+  static constexpr int kClientWidth = 517;
+  static constexpr int kClientHeight = 370;
+
+  LogoImage Logo_Image;
+  AutoSizeLabel Title2_Label;
+  QTextEdit Memo1;
+
+ private:
+  void SetUpMemo(const AboutDescription& description);
+
+  bool placed_ = false;
+};
+
+}  // namespace tressel::ui

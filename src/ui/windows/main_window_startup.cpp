@@ -1,0 +1,42 @@
+// The main window's handlers of start-up and of the About window: the version in
+// the caption and the module step when the window is created, the About button,
+// the publisher's logo.
+#include <QDesktopServices>
+#include <QUrl>
+#include <stdexcept>
+
+#include "core/startup/publisher.h"
+#include "core/startup/version_text.h"
+#include "core/startup/web_address.h"
+#include "ui/startup/first_start.h"
+#include "ui/windows/about_window.h"
+#include "ui/windows/main_window.h"
+
+namespace tressel::ui {
+
+void TFrmMaster::FormCreate() {
+  // A failure here leaves the handler for the application's failure box; the rest
+  // of the handler is skipped and the program runs on.
+  setWindowTitle(windowTitle() + QStringLiteral("  ") +
+                 QString::fromStdString(core::FileVersionText()));
+  if (WriteModuleOnFirstStart()) {
+    RestartAndQuit();
+  }
+}
+
+void TFrmMaster::scGPCharGlyphButton5Click() {
+  // The About window belongs to the main window; there is only ever the one.
+  if (auto* about = findChild<TAbout*>(QString(), Qt::FindDirectChildrenOnly)) {
+    about->Show();
+  }
+}
+
+void TFrmMaster::Logo_ImageClick() {
+  // The system's handler for web addresses opens it; no shell reads it, and the
+  // result is not looked at.
+  const std::string address = core::QuotesEscaped(core::kPublisherUrl);
+  QDesktopServices::openUrl(
+      QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()))));
+}
+
+}  // namespace tressel::ui

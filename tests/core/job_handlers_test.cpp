@@ -1,0 +1,488 @@
+#include "core/listing/job_handlers.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/listing/memory_folder_list.h"
+#include "core/listing/memory_source_file_list.h"
+#include "core/notices/notice_texts.h"
+#include "listing_tree.h"
+#include "test_support.h"
+
+namespace tressel::core {
+namespace {
+
+using test::EntriesOf;
+using test::MakeFolders;
+using test::Prefixed;
+using test::TempDir;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Everything the handlers touch goes into one log, so that order shows.
+class Fakes {
+ public:
+  struct LoggedCounter : Counter {
+    LoggedCounter(std::vector<std::string>& log, std::string name) : log(log), name(name) {}
+    void SetText(const std::string& text) override {
+      value = text;
+      log.push_back(name + " " + text);
+    }
+    std::vector<std::string>& log;
+    std::string name;
+    std::string value;
+  };
+
+  struct LoggedNotices : Notices {
+    explicit LoggedNotices(std::vector<std::string>& log) : log(log) {}
+    void ShowError(std::string_view text) override { Raise("error", text); }
+    void ShowWarning(std::string_view text) override { Raise("warning", text); }
+    void ShowMessage(std::string_view text) override { Raise("message", text); }
+    void Raise(const std::string& kind, std::string_view text) {
+      log.push_back(kind + " " + std::string(text));
+      raised.push_back(kind + " " + std::string(text));
+      if (while_open) {
+        while_open();
+      }
+    }
+    std::vector<std::string>& log;
+    std::vector<std::string> raised;
+    std::function<void()> while_open;  // what happens while the modal notice is open
+  };
+
+  struct ScriptedFileDialog : FileDialog {
+    explicit ScriptedFileDialog(std::vector<std::string>& log) : log(log) {}
+    std::optional<std::vector<std::string>> Execute() override {
+      log.push_back("file dialog");
+      return answer;
+    }
+    std::vector<std::string>& log;
+    std::optional<std::vector<std::string>> answer;
+  };
+
+  struct ScriptedBrowser : FolderBrowser {
+    explicit ScriptedBrowser(std::vector<std::string>& log) : log(log) {}
+    std::optional<std::string> Execute() override {
+      log.push_back("folder browser");
+      return answer;
+    }
+    std::vector<std::string>& log;
+    std::optional<std::string> answer;
+  };
+
+  struct ScriptedClipboard : Clipboard {
+    std::string Text() override {
+      if (fails) {
+        throw ClipboardError("Access is denied");
+      }
+      return text;
+    }
+    std::string text;
+    bool fails = false;
+  };
+
+  // Refuses the paths in `refused`, after appending the row as the list view does.
+  struct RefusingSourceList : SourceFileList {
+    int Count() const override { return rows.Count(); }
+    std::string PathAt(int position) const override { return rows.PathAt(position); }
+    void AppendRow(const std::string& path) override {
+      if (refused.contains(path)) {
+        rows.AppendRow("");
+        throw std::runtime_error("the view refused the row");
+      }
+      rows.AppendRow(path);
+    }
+    std::vector<int> SelectedRows() const override { return rows.SelectedRows(); }
+    void RemoveRows(std::span<const int> positions) override { rows.RemoveRows(positions); }
+
+    MemorySourceFileList rows;
+    std::set<std::string> refused;
+  };
+
+  std::vector<std::string> log;
+  RefusingSourceList files;
+  MemoryFolderList folders{capacity};
+  test::RecordingIndicator folder_progress{log, "folder "};
+  test::RecordingIndicator file_progress{log, "file "};
+  LoggedCounter folder_counter{log, "Label1"};
+  LoggedCounter file_counter{log, "Label3"};
+  LoggedNotices notices{log};
+  ScriptedFileDialog open_file{log};
+  ScriptedBrowser folder_dialog{log};
+  ScriptedClipboard clipboard;
+
+  static inline int capacity = 1000;
+
+  MasterHandlers Handlers() {
+    return MasterHandlers({files, folders, folder_progress, file_progress, folder_counter,
+                           file_counter, notices, open_file, folder_dialog, clipboard});
+  }
+};
+
+std::string Error(std::string_view text) {
+  return "error " + std::string(text);
+}
+
+// ---- The folder list: F6 and the folder browser share one listing ----
+
+struct ListingCase {
+  const char* name;
+  // The folder text (clipboard or browser) for a tree with A/A1, A/A2 and B.
+  std::function<std::string(const std::string& root)> folder_text;
+  // The entries that follow, by their part after the folder text's own prefix.
+  std::function<std::vector<std::string>(const std::string& root)> entries;
+};
+
+// Names the case in test names and failure messages.
+void PrintTo(const ListingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<std::string> Nothing(const std::string&) {
+  return {};
+}
+
+class FolderListing : public ::testing::TestWithParam<ListingCase> {
+ protected:
+  void SetUp() override {
+    MakeFolders(dir_.path(), {"A/A1", "A/A2", "B", ".hidden/C"});
+    test::WriteFileBytes(dir_ / "file.txt", "x");
+    fakes_.folders.Append("entry from before");
+  }
+  std::string Root() const { return dir_.path().string(); }
+
+  TempDir dir_;
+  Fakes fakes_;
+};
+
+TEST_P(FolderListing, F6ReplacesTheListAndSetsTheCounter) {
+  fakes_.clipboard.text = GetParam().folder_text(Root());
+  fakes_.Handlers().JvApplicationHotKey1HotKey();
+
+  const std::vector<std::string> expected = GetParam().entries(Root());
+  EXPECT_EQ(EntriesOf(fakes_.folders), expected);
+  EXPECT_THAT(fakes_.log, ElementsAre("Label1 " + std::to_string(expected.size())));
+}
+
+TEST_P(FolderListing, BrowserReplacesTheListAndSetsTheCounter) {
+  fakes_.folder_dialog.answer = GetParam().folder_text(Root());
+  fakes_.Handlers().FolderAddClick();
+
+  const std::vector<std::string> expected = GetParam().entries(Root());
+  EXPECT_EQ(EntriesOf(fakes_.folders), expected);
+  EXPECT_THAT(fakes_.log,
+              ElementsAre("folder browser", "Label1 " + std::to_string(expected.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FolderListing,
+    ::testing::Values(
+        ListingCase{"Folder", [](const std::string& r) { return r; },
+                    [](const std::string& r) {
+                      return Prefixed(r + "/", {"A/", "A/A1/", "A/A2/", "B/"});
+                    }},
+        ListingCase{"TrailingSeparatorDoubled", [](const std::string& r) { return r + "/"; },
+                    [](const std::string& r) {
+                      return Prefixed(r + "//", {"A/", "A/A1/", "A/A2/", "B/"});
+                    }},
+        ListingCase{"FolderWithoutSubfolders", [](const std::string& r) { return r + "/B"; },
+                    Nothing},
+        ListingCase{"Quoted", [](const std::string& r) { return "\"" + r + "\""; }, Nothing},
+        ListingCase{"LineBreak", [](const std::string& r) { return r + "\r\n"; }, Nothing},
+        ListingCase{"File", [](const std::string& r) { return r + "/file.txt"; }, Nothing},
+        ListingCase{"Missing", [](const std::string& r) { return r + "/missing"; }, Nothing},
+        ListingCase{"EmptyTextListsNothing", [](const std::string&) { return std::string(); },
+                    Nothing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FolderHandlers, CancelledBrowserChangesNothing) {
+  Fakes fakes;
+  fakes.folders.Append("kept");
+  fakes.folder_dialog.answer = std::nullopt;
+
+  fakes.Handlers().FolderAddClick();
+
+  EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre("kept"));
+  EXPECT_THAT(fakes.log, ElementsAre("folder browser"));
+}
+
+TEST(FolderHandlers, RefusedLineRaisesTheErrorNoticeKeepsTheEntriesAndRefreshesTheCounter) {
+  TempDir dir;
+  MakeFolders(dir.path(), {"A/A1", "B", "C"});
+  Fakes::capacity = 2;
+  Fakes fakes;
+  Fakes::capacity = 1000;
+  fakes.clipboard.text = dir.path().string();
+
+  fakes.Handlers().JvApplicationHotKey1HotKey();
+
+  const std::string root = dir.path().string() + "/";
+  EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre(root + "A/", root + "A/A1/"));
+  EXPECT_THAT(fakes.log, ElementsAre("Label1 2", Error(texts::kErrorOccurred)));
+}
+
+TEST(FolderHandlers, ClipboardFailureOfF6LeavesEverythingAndReachesTheCaller) {
+  Fakes fakes;
+  fakes.folders.Append("kept");
+  fakes.clipboard.fails = true;
+
+  try {
+    fakes.Handlers().JvApplicationHotKey1HotKey();
+    FAIL() << "the failure was swallowed";
+  } catch (const ClipboardError& error) {
+    EXPECT_STREQ(error.what(), "Cannot open clipboard: Access is denied");
+  }
+  EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre("kept"));
+  EXPECT_THAT(fakes.log, IsEmpty());
+}
+
+TEST(FolderHandlers, ClipboardFailureOfF7LeavesEverythingAndReachesTheCaller) {
+  Fakes fakes;
+  fakes.folders.Append("kept");
+  fakes.clipboard.fails = true;
+
+  EXPECT_THROW(fakes.Handlers().JvApplicationHotKey2HotKey(), ClipboardError);
+  EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre("kept"));
+  EXPECT_THAT(fakes.log, IsEmpty());
+}
+
+struct AppendCase {
+  const char* name;
+  std::string text;
+};
+
+// Names the case in test names and failure messages.
+void PrintTo(const AppendCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class F7Appends : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(F7Appends, TheTextExactlyAsReadAndRefreshesTheCounter) {
+  Fakes fakes;
+  fakes.folders.Append("first");
+  fakes.clipboard.text = GetParam().text;
+  MasterHandlers handlers = fakes.Handlers();
+
+  handlers.JvApplicationHotKey2HotKey();
+  handlers.JvApplicationHotKey2HotKey();
+
+  EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre("first", GetParam().text, GetParam().text));
+  EXPECT_THAT(fakes.log, ElementsAre("Label1 2", "Label1 3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, F7Appends,
+    ::testing::Values(AppendCase{"Folder", "/srv/share"}, AppendCase{"Empty", ""},
+                      AppendCase{"BlanksAndBreaks", "  \"/a b/\"\r\n"},
+                      AppendCase{"NotUtf8", "/x\xFF\xFE/"},
+                      AppendCase{"Persian", "/\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FolderHandlers, F7RefusedLineReachesTheCallerAndLeavesTheCounter) {
+  Fakes::capacity = 1;
+  Fakes fakes;
+  Fakes::capacity = 1000;
+  fakes.folders.Append("full");
+  fakes.clipboard.text = "/more";
+
+  EXPECT_THROW(fakes.Handlers().JvApplicationHotKey2HotKey(), ListInsertError);
+  EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre("full"));
+  EXPECT_THAT(fakes.log, IsEmpty());
+}
+
+TEST(FolderHandlers, ClearEmptiesTheListAndShowsZeroEvenWhenEmpty) {
+  Fakes fakes;
+  fakes.folders.Append("a");
+  MasterHandlers handlers = fakes.Handlers();
+
+  handlers.FolderListClearClick();
+  handlers.FolderListClearClick();
+
+  EXPECT_EQ(fakes.folders.Count(), 0);
+  EXPECT_THAT(fakes.log, ElementsAre("Label1 0", "Label1 0"));
+}
+
+TEST(FolderHandlers, F7DuringTheErrorNoticeOfAListingShowsInTheList) {
+  TempDir dir;
+  MakeFolders(dir.path(), {"A", "B"});
+  Fakes::capacity = 2;
+  Fakes fakes;
+  Fakes::capacity = 1000;
+  MakeFolders(dir.path(), {"C"});
+  fakes.clipboard.text = dir.path().string();
+  MasterHandlers handlers = fakes.Handlers();
+  fakes.notices.while_open = [&] {
+    fakes.notices.while_open = nullptr;
+    fakes.folders.Clear();
+    handlers.JvApplicationHotKey2HotKey();
+  };
+
+  handlers.JvApplicationHotKey1HotKey();
+
+  EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre(dir.path().string()));
+  EXPECT_THAT(fakes.log, ElementsAre("Label1 2", Error(texts::kErrorOccurred), "Label1 1"));
+}
+
+// ---- The source file list ----
+
+struct AddCase {
+  const char* name;
+  std::optional<std::vector<std::string>> chosen;
+  std::set<std::string> refused;
+  std::vector<std::string> rows;  // after one row "/before/old" that is there already
+  std::vector<std::string> log;   // after the two resets and the dialog
+};
+
+// Names the case in test names and failure messages.
+void PrintTo(const AddCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FileAdd : public ::testing::TestWithParam<AddCase> {};
+
+TEST_P(FileAdd, ResetsBothIndicatorsFirstThenAppendsUnderAGuardEach) {
+  Fakes fakes;
+  fakes.files.rows.AppendRow("/before/old");
+  fakes.files.refused = GetParam().refused;
+  fakes.open_file.answer = GetParam().chosen;
+
+  fakes.Handlers().FileAddClick();
+
+  std::vector<std::string> rows;
+  for (int i = 0; i < fakes.files.Count(); ++i) {
+    rows.push_back(fakes.files.PathAt(i) + "|" + fakes.files.rows.RowAt(i).name);
+  }
+  EXPECT_EQ(rows, GetParam().rows);
+  std::vector<std::string> log = {"folder pos 0", "file pos 0", "file dialog"};
+  log.insert(log.end(), GetParam().log.begin(), GetParam().log.end());
+  EXPECT_EQ(fakes.log, log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileAdd,
+    ::testing::Values(AddCase{"Cancelled", std::nullopt, {}, {"/before/old|old"}, {}},
+                      AddCase{"ThreeInTheDialogsOrder",
+                              std::vector<std::string>{"/d/c.txt", "/d/a.txt", "/e/b"},
+                              {},
+                              {"/before/old|old", "/d/c.txt|c.txt", "/d/a.txt|a.txt", "/e/b|b"},
+                              {"Label3 2", "Label3 3", "Label3 4"}},
+                      AddCase{"SameFileTwice",
+                              std::vector<std::string>{"/before/old"},
+                              {},
+                              {"/before/old|old", "/before/old|old"},
+                              {"Label3 2"}},
+                      AddCase{
+                          "OneRowFails",
+                          std::vector<std::string>{"/d/1", "/d/bad", "/d/3"},
+                          {"/d/bad"},
+                          {"/before/old|old", "/d/1|1", "|", "/d/3|3"},
+                          {"Label3 2", "error " + std::string(texts::kErrorOccurred), "Label3 4"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DelCase {
+  const char* name;
+  std::vector<int> selected;
+  std::vector<std::string> rows_left;
+  std::vector<std::string> log;
+};
+
+// Names the case in test names and failure messages.
+void PrintTo(const DelCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FileDel : public ::testing::TestWithParam<DelCase> {};
+
+TEST_P(FileDel, RemovesTheSelectedRowsOrWarns) {
+  Fakes fakes;
+  for (const char* path : {"/0", "/1", "/2", "/3", "/4"}) {
+    fakes.files.rows.AppendRow(path);
+  }
+  for (const int row : GetParam().selected) {
+    fakes.files.rows.SetSelected(row, true);
+  }
+
+  fakes.Handlers().FileDelClick();
+
+  std::vector<std::string> rows;
+  for (int i = 0; i < fakes.files.Count(); ++i) {
+    rows.push_back(fakes.files.PathAt(i));
+  }
+  EXPECT_EQ(rows, GetParam().rows_left);
+  EXPECT_EQ(fakes.log, GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileDel,
+    ::testing::Values(DelCase{"NothingSelected",
+                              {},
+                              {"/0", "/1", "/2", "/3", "/4"},
+                              {"warning " + std::string(texts::kSelectFileFirst)}},
+                      DelCase{"NotNextToEachOther", {0, 2, 4}, {"/1", "/3"}, {"Label3 2"}},
+                      DelCase{"One", {3}, {"/0", "/1", "/2", "/4"}, {"Label3 4"}},
+                      DelCase{"Every", {0, 1, 2, 3, 4}, {}, {"Label3 0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The lists as the copy run reads them ----
+
+TEST(MasterHandlersCopy, ListedTreeAndAddedFilesAreCopiedIntoEveryFolder) {
+  TempDir dir;
+  const std::string target = dir / "target";
+  MakeFolders(target, {"A/A1", "A/A2", "B", "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87", ".hidden"});
+  const std::vector<std::pair<std::string, std::string>> sources = {
+      {"plain.bin", test::PatternBytes(20000, 1)},
+      {"with space \xD9\x81\xD8\xA7\xDB\x8C\xD9\x84.txt", test::PatternBytes(8194, 2)},
+      {"raw\xFF\xFE.dat", test::PatternBytes(1, 3)},
+      {"empty", ""}};
+  std::filesystem::create_directory(dir / "sources");
+  std::vector<std::string> paths;
+  for (const auto& [name, bytes] : sources) {
+    paths.push_back(dir / ("sources/" + name));
+    test::WriteFileBytes(paths.back(), bytes);
+  }
+
+  Fakes fakes;
+  MasterHandlers handlers = fakes.Handlers();
+  fakes.open_file.answer = paths;
+  handlers.FileAddClick();
+  fakes.folder_dialog.answer = target;
+  handlers.FolderAddClick();
+  ASSERT_EQ(fakes.folders.Count(), 5);
+  ASSERT_EQ(fakes.files.Count(), 4);
+  handlers.StartClick();
+
+  EXPECT_THAT(fakes.notices.raised, ElementsAre("message " + std::string(texts::kCompletion)));
+  for (const std::string folder :
+       {"A/", "A/A1/", "A/A2/", "B/", "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87/"}) {
+    for (const auto& [name, bytes] : sources) {
+      EXPECT_EQ(test::ReadFileBytes(target + "/" + folder + name), bytes) << folder << name;
+    }
+  }
+  for (const auto& [name, bytes] : sources) {
+    EXPECT_FALSE(test::Exists(target + "/.hidden/" + name));
+    EXPECT_FALSE(test::Exists(target + "/" + name));
+  }
+  EXPECT_EQ(fakes.folder_progress.maximum, 5);
+  EXPECT_EQ(fakes.folder_progress.position, 5);
+}
+
+TEST(MasterHandlersCopy, StartWithAnEmptyFolderListRefusesTheRun) {
+  Fakes fakes;
+  fakes.open_file.answer = std::vector<std::string>{"/etc/hostname"};
+  MasterHandlers handlers = fakes.Handlers();
+  handlers.FileAddClick();
+  handlers.StartClick();
+
+  EXPECT_THAT(fakes.notices.raised, ElementsAre(Error(texts::kNoFolderSelected)));
+}
+
+}  // namespace
+}  // namespace tressel::core

@@ -1,0 +1,852 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "core/notices/notice_texts.h"
+#include "core/startup/publisher.h"
+#include "main_window_test_support.h"
+#include "ui/dialogs/application_title.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/main_window_description.h"
+
+using tressel::ui::MasterDescription;
+using tressel::ui::PersianMasterDescription;
+using tressel::ui::TFrmMaster;
+namespace texts = tressel::core::texts;
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+const QString kErrorTitle = QStringLiteral(u"خطا");
+const QString kWarningTitle = QStringLiteral(u"اخطار");
+const QString kOk = QStringLiteral(u"تائید");
+
+QString Str(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Bytes that differ from block to block, so that a misplaced block shows.
+QByteArray Pattern(int size, int seed) {
+  QByteArray bytes(size, '\0');
+  for (int i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 31 + seed * 7 + i / 8194) & 0xFF);
+  }
+  return bytes;
+}
+
+// The window as the program shows it: shown, with FormShow run.
+std::unique_ptr<TFrmMaster> ShownWindow(const MasterDescription& description) {
+  auto window = std::make_unique<TFrmMaster>(description);
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) {
+    return nullptr;
+  }
+  return window;
+}
+
+// Chooses `names` in `folder` the way a user types them into the file dialog.
+std::function<int(QFileDialog&)> ChooseFiles(const QString& folder, const QStringList& names) {
+  return [folder, names](QFileDialog& dialog) {
+    dialog.setDirectory(folder);
+    QStringList quoted;
+    for (const QString& name : names) {
+      quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    }
+    dialog.selectFile(quoted.join(QLatin1Char(' ')));
+    return static_cast<int>(QDialog::Accepted);
+  };
+}
+
+std::function<int(QFileDialog&)> ChooseFolder(const QString& folder) {
+  return [folder](QFileDialog& dialog) {
+    dialog.selectFile(folder);
+    return static_cast<int>(QDialog::Accepted);
+  };
+}
+
+QColor PixelAt(const QImage& image, const QPoint& point) {
+  return image.pixelColor(point);
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+}  // namespace
+
+class FrmMasterTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void controlsStandAtTheirPlaces_data();
+  void controlsStandAtTheirPlaces();
+  void windowIsFixedAndStartsEmpty();
+  void onlyTheListsTakeTheFocus();
+  void startRefusesEmptyLists_data();
+  void startRefusesEmptyLists();
+  void fullRunCopiesEveryFileIntoEveryFolder();
+  void folderBrowserOpensAtTheFolderConfirmedLast();
+  void cancellingTheFileDialogOnlyResetsTheBars();
+  void fileDelWithoutSelectionWarns();
+  void fileDelRemovesTheSelectedRows();
+  void pathIsEditableInPlaceAndTheNameIsNot();
+  void columnWidthsStayWithinTheirLimits_data();
+  void columnWidthsStayWithinTheirLimits();
+  void columnEdgeDragStopsAtTheLimit();
+  void countersKeepTheirReadingEdge_data();
+  void countersKeepTheirReadingEdge();
+  void countersFollowTheHandlers();
+  void windowSnapsToTheWorkArea_data();
+  void windowSnapsToTheWorkArea();
+  void listsHoldOneHundredThousandEntries();
+  void progressBarsRepaintWithoutTheEventLoop();
+  void rendersTheWindow_data();
+  void rendersTheWindow();
+
+ private:
+  QTemporaryDir dir_;
+};
+
+void FrmMasterTest::initTestCase() {
+  QVERIFY(EnterFolderWithModuleFile());
+}
+
+void FrmMasterTest::init() {
+  QVERIFY(dir_.isValid());
+}
+
+void FrmMasterTest::cleanup() {
+  QDir(dir_.path()).removeRecursively();
+  QDir().mkpath(dir_.path());
+}
+
+void FrmMasterTest::controlsStandAtTheirPlaces_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QRect>("place");
+  QTest::newRow("Logo_Image") << "Logo_Image" << QRect(300, 8, 136, 105);
+  QTest::newRow("Start") << "Start" << QRect(503, 534, 147, 57);
+  QTest::newRow("FileAdd") << "FileAdd" << QRect(505, 133, 147, 57);
+  QTest::newRow("FileDel") << "FileDel" << QRect(505, 196, 147, 57);
+  QTest::newRow("FolderAdd") << "FolderAdd" << QRect(505, 325, 147, 57);
+  QTest::newRow("ListFile") << "ListFile" << QRect(8, 119, 481, 150);
+  QTest::newRow("ListFolder") << "ListFolder" << QRect(8, 286, 481, 233);
+  QTest::newRow("FolderListClear") << "FolderListClear" << QRect(505, 388, 147, 57);
+  QTest::newRow("scGPCharGlyphButton5") << "scGPCharGlyphButton5" << QRect(505, 26, 147, 57);
+  QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(8, 574, 401, 17);
+  QTest::newRow("ProgressBarFolder") << "ProgressBarFolder" << QRect(8, 551, 401, 17);
+}
+
+void FrmMasterTest::controlsStandAtTheirPlaces() {
+  QFETCH(QString, name);
+  QFETCH(QRect, place);
+  TFrmMaster window(PersianMasterDescription());
+  const auto* control = window.findChild<QWidget*>(name);
+  QVERIFY(control != nullptr);
+  QCOMPARE(control->geometry(), place);
+}
+
+void FrmMasterTest::windowIsFixedAndStartsEmpty() {
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  QCOMPARE(window->size(), QSize(663, 615));
+  QCOMPARE(window->minimumSize(), QSize(663, 615));
+  QCOMPARE(window->maximumSize(), QSize(663, 615));
+  QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+  QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+  QCOMPARE(PersianMasterDescription().caption, QStringLiteral("Tressel"));
+  QVERIFY(window->windowTitle().startsWith(QStringLiteral("Tressel")));
+  QCOMPARE(window->layoutDirection(), Qt::RightToLeft);
+
+  // Texts of the Persian variant.
+  QCOMPARE(window->Start.text(), QStringLiteral(u"آغاز عملیات"));
+  QCOMPARE(window->FolderListClear.text(), QStringLiteral(u"پاک کردن لیست پوشه مقصد"));
+  QCOMPARE(window->Title2_Label.text(), QStringLiteral("Tressel  "));
+  QCOMPARE(window->Title1_Label.text(), Str(tressel::core::kPublisherAddress));
+  QCOMPARE(window->Label7.text(), QStringLiteral(u"F6  انتخاب پوشه با مسیر clipboard"));
+  QCOMPARE(window->ListFile.model()->headerData(0, Qt::Horizontal).toString(),
+           QStringLiteral(u"مسیر"));
+  QCOMPARE(window->ListFile.model()->headerData(1, Qt::Horizontal).toString(),
+           QStringLiteral(u"نام فایل"));
+  QCOMPARE(window->Start.glyphNumber(), 309);
+  QCOMPARE(window->FolderAdd.glyphColor(), QColor(128, 0, 128));
+
+  // Fonts: the window's 11 pixels; the titles bold purple at 16 and 27 pixels.
+  QCOMPARE(window->font().pixelSize(), 11);
+  QCOMPARE(window->Label2.font().pixelSize(), 11);
+  QCOMPARE(window->Title2_Label.font().pixelSize(), 16);
+  QCOMPARE(window->Title1_Label.font().pixelSize(), 27);
+  QVERIFY(window->Title1_Label.font().bold());
+  QCOMPARE(window->Title1_Label.palette().color(QPalette::WindowText), QColor(128, 0, 128));
+  QCOMPARE(window->Logo_Image.cursor().shape(), Qt::PointingHandCursor);
+  QVERIFY(window->Logo_Image.hasScaledContents());
+  QCOMPARE(window->Logo_Image.pixmap().size(), QSize(1471, 818));
+  QVERIFY(window->Logo_Image.pixmap().hasAlphaChannel());
+  // Labels that do not move keep the right edge of their design box.
+  QCOMPARE(window->Label5.geometry().left() + window->Label5.width(), 413 + 76);
+  QCOMPARE(window->Label6.geometry().left() + window->Label6.width(), 413 + 84);
+  QCOMPARE(window->Label2.geometry().left() + window->Label2.width(), 100 + 127);
+  QCOMPARE(window->Title1_Label.geometry().left() + window->Title1_Label.width(), 95 + 175);
+  QCOMPARE(window->Label2.y(), 525);
+
+  // Lists read left to right; the bars fill from the left.
+  QCOMPARE(window->ListFile.layoutDirection(), Qt::LeftToRight);
+  QCOMPARE(window->ListFolder.layoutDirection(), Qt::LeftToRight);
+  QCOMPARE(window->ProgressBar1.layoutDirection(), Qt::LeftToRight);
+  QCOMPARE(window->ListFolder.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  QVERIFY(window->ListFile.showGrid());
+  QCOMPARE(window->ListFile.selectionMode(), QAbstractItemView::ExtendedSelection);
+  QCOMPARE(window->ListFile.selectionBehavior(), QAbstractItemView::SelectRows);
+  QCOMPARE(window->ListFolder.selectionMode(), QAbstractItemView::SingleSelection);
+  QVERIFY(window->ListFolder.uniformItemSizes());
+  QVERIFY(!window->ListFile.horizontalHeader()->sectionsClickable());
+
+  // Counters emptied when shown; bars at 0 of 0..100; lists empty.
+  QCOMPARE(window->Label1.text(), QString());
+  QCOMPARE(window->Label3.text(), QString());
+  for (const QProgressBar* bar : {&window->ProgressBar1, &window->ProgressBarFolder}) {
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(!bar->isTextVisible());
+  }
+  QCOMPARE(window->ListFile.model()->rowCount(), 0);
+  QCOMPARE(window->ListFolder.model()->rowCount(), 0);
+
+  // Centred on the screen.
+  const QRect screen = window->screen()->geometry();
+  QVERIFY(std::abs(window->geometry().center().x() - screen.center().x()) <= 20);
+  QVERIFY(std::abs(window->geometry().center().y() - screen.center().y()) <= 40);
+}
+
+void FrmMasterTest::onlyTheListsTakeTheFocus() {
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+  QList<QWidget*> focusable;
+  for (QWidget* child : window->findChildren<QWidget*>()) {
+    if (child->focusPolicy() & Qt::TabFocus && child->isVisibleTo(window.get()) &&
+        child->parentWidget() == window.get()) {
+      focusable.append(child);
+    }
+  }
+  QCOMPARE(focusable.size(), 2);
+  QVERIFY(focusable.contains(&window->ListFile));
+  QVERIFY(focusable.contains(&window->ListFolder));
+
+  QTRY_COMPARE(QApplication::focusWidget(), &window->ListFile);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), &window->ListFolder);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), &window->ListFile);
+
+  // A click on a button leaves the focus where it was.
+  DialogAnswers answers;
+  QTest::mouseClick(&window->FolderListClear, Qt::LeftButton);
+  QCOMPARE(QApplication::focusWidget(), &window->ListFile);
+  QCOMPARE(window->Label1.text(), QStringLiteral("0"));
+}
+
+void FrmMasterTest::startRefusesEmptyLists_data() {
+  QTest::addColumn<bool>("with_files");
+  QTest::addColumn<std::string>("notice");
+  QTest::newRow("both lists empty") << false << std::string(texts::kNoFileSelected);
+  QTest::newRow("no folder") << true << std::string(texts::kNoFolderSelected);
+}
+
+void FrmMasterTest::startRefusesEmptyLists() {
+  QFETCH(bool, with_files);
+  QFETCH(std::string, notice);
+  const QString source = dir_.filePath(QStringLiteral("a.txt"));
+  QVERIFY(WriteFile(source, "alpha"));
+
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  DialogAnswers answers;
+  if (with_files) {
+    answers.open_file = ChooseFiles(dir_.path(), {QStringLiteral("a.txt")});
+    QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
+    QCOMPARE(window->ListFile.model()->rowCount(), 1);
+  }
+  // Bars away from 0, so that the reset shows.
+  window->FolderProgress().SetPosition(40);
+  window->FileProgress().SetPosition(70);
+  window->ShowViews();
+
+  QTest::mouseClick(&window->Start, Qt::LeftButton);
+
+  QCOMPARE(answers.notices.size(), std::size_t{1});
+  const SeenNotice& seen = answers.notices.front();
+  QCOMPARE(seen.title, kErrorTitle);
+  QCOMPARE(seen.text, ShownText(notice));
+  QCOMPARE(seen.button, kOk);
+  QCOMPARE(seen.framed, FramedNotice(kErrorTitle, notice, kOk));
+  QVERIFY(seen.has_icon);
+  QCOMPARE(window->ProgressBarFolder.value(), 0);
+  QCOMPARE(window->ProgressBar1.value(), 0);
+}
+
+void FrmMasterTest::fullRunCopiesEveryFileIntoEveryFolder() {
+  // Two sources, one of several blocks; a tree with a hidden folder that is left out.
+  const QString sources = dir_.filePath(QStringLiteral("sources"));
+  const QString tree = dir_.filePath(QStringLiteral("tree"));
+  QVERIFY(QDir().mkpath(sources));
+  for (const char* folder : {"A/A1", "A/A2", "B", ".hidden/C"}) {
+    QVERIFY(QDir(tree).mkpath(QString::fromLatin1(folder)));
+  }
+  const QByteArray small = "alpha";
+  const QByteArray large = Pattern(3 * 8194 + 100, 1);
+  QVERIFY(WriteFile(sources + QStringLiteral("/small.txt"), small));
+  QVERIFY(WriteFile(sources + QStringLiteral("/large.bin"), large));
+
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  DialogAnswers answers;
+  answers.open_file =
+      ChooseFiles(sources, {QStringLiteral("small.txt"), QStringLiteral("large.bin")});
+  answers.folder_browser = ChooseFolder(tree);
+
+  QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
+  QCOMPARE(answers.open_file_count, 1);
+  const QAbstractItemModel& files = *window->ListFile.model();
+  QCOMPARE(files.rowCount(), 2);
+  QCOMPARE(files.index(0, 0).data().toString(), sources + QStringLiteral("/small.txt"));
+  QCOMPARE(files.index(0, 1).data().toString(), QStringLiteral("small.txt"));
+  QCOMPARE(files.index(1, 0).data().toString(), sources + QStringLiteral("/large.bin"));
+  QCOMPARE(files.index(1, 1).data().toString(), QStringLiteral("large.bin"));
+  QCOMPARE(window->Label3.text(), QStringLiteral("2"));
+
+  QTest::mouseClick(&window->FolderAdd, Qt::LeftButton);
+  QCOMPARE(answers.folder_browser_count, 1);
+  const QAbstractItemModel& folders = *window->ListFolder.model();
+  const QStringList expected_folders = {
+      tree + QStringLiteral("/A/"), tree + QStringLiteral("/A/A1/"),
+      tree + QStringLiteral("/A/A2/"), tree + QStringLiteral("/B/")};
+  QCOMPARE(folders.rowCount(), expected_folders.size());
+  for (int i = 0; i < expected_folders.size(); ++i) {
+    QCOMPARE(folders.index(i, 0).data().toString(), expected_folders[i]);
+  }
+  QCOMPARE(window->Label1.text(), QStringLiteral("4"));
+  QVERIFY(answers.notices.empty());
+
+  // What the bars show while the closing notice is open.
+  int folder_value = -1;
+  int folder_maximum = -1;
+  int file_value = -1;
+  int file_maximum = -1;
+  answers.during_notice = [&](const SeenNotice&) {
+    folder_value = window->ProgressBarFolder.value();
+    folder_maximum = window->ProgressBarFolder.maximum();
+    file_value = window->ProgressBar1.value();
+    file_maximum = window->ProgressBar1.maximum();
+  };
+  QTest::mouseClick(&window->Start, Qt::LeftButton);
+
+  QCOMPARE(answers.notices.size(), std::size_t{1});
+  const SeenNotice& done = answers.notices.front();
+  QCOMPARE(done.title, tressel::ui::ApplicationTitle());
+  QCOMPARE(done.text, ShownText(texts::kCompletion));
+  QCOMPARE(done.button, kOk);
+  QVERIFY(!done.has_icon);
+
+  for (const QString& folder : expected_folders) {
+    QCOMPARE(ReadFile(folder + QStringLiteral("small.txt")), small);
+    QCOMPARE(ReadFile(folder + QStringLiteral("large.bin")), large);
+  }
+  QVERIFY(!QFile::exists(tree + QStringLiteral("/.hidden/C/small.txt")));
+  QVERIFY(!QFile::exists(tree + QStringLiteral("/.hidden/small.txt")));
+  QVERIFY(!QFile::exists(tree + QStringLiteral("/small.txt")));
+
+  // The folder bar counted every folder; the file bar stands at the end of the
+  // last file (the large one), both on screen and in the values set.
+  QCOMPARE(folder_maximum, 4);
+  QCOMPARE(folder_value, 4);
+  QCOMPARE(file_maximum, large.size());
+  QCOMPARE(file_value, large.size());
+  QCOMPARE(window->FolderProgress().Maximum(), 4);
+  QCOMPARE(window->FolderProgress().Position(), 4);
+  QCOMPARE(window->FileProgress().Maximum(), large.size());
+  QCOMPARE(window->FileProgress().Position(), large.size());
+  QCOMPARE(window->ProgressBarFolder.value(), 4);
+  QCOMPARE(window->ProgressBar1.value(), large.size());
+  // The lists stay for another run.
+  QCOMPARE(files.rowCount(), 2);
+  QCOMPARE(folders.rowCount(), 4);
+}
+
+void FrmMasterTest::folderBrowserOpensAtTheFolderConfirmedLast() {
+  const QString first = dir_.filePath(QStringLiteral("first"));
+  const QString second = dir_.filePath(QStringLiteral("second"));
+  QVERIFY(QDir().mkpath(first + QStringLiteral("/x")));
+  QVERIFY(QDir().mkpath(second + QStringLiteral("/y")));
+
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  DialogAnswers answers;
+  QStringList offered;
+  answers.folder_browser = [&](QFileDialog& dialog) {
+    offered.append(dialog.selectedFiles().value(0));
+    dialog.selectFile(first);
+    return static_cast<int>(QDialog::Accepted);
+  };
+  QTest::mouseClick(&window->FolderAdd, Qt::LeftButton);
+  QCOMPARE(window->ListFolder.model()->rowCount(), 1);
+
+  // Cancelled: nothing changes, the remembered folder neither.
+  answers.folder_browser = [&](QFileDialog& dialog) {
+    offered.append(dialog.selectedFiles().value(0));
+    dialog.selectFile(second);
+    return static_cast<int>(QDialog::Rejected);
+  };
+  QTest::mouseClick(&window->FolderAdd, Qt::LeftButton);
+  QCOMPARE(window->ListFolder.model()->index(0, 0).data().toString(),
+           first + QStringLiteral("/x/"));
+  QCOMPARE(window->FolderDialog1.Directory(), first);
+
+  answers.folder_browser = [&](QFileDialog& dialog) {
+    offered.append(dialog.selectedFiles().value(0));
+    return static_cast<int>(QDialog::Accepted);
+  };
+  QTest::mouseClick(&window->FolderAdd, Qt::LeftButton);
+  QCOMPARE(offered.size(), 3);
+  QCOMPARE(offered[1], first);
+  QCOMPARE(offered[2], first);
+  QCOMPARE(window->ListFolder.model()->index(0, 0).data().toString(),
+           first + QStringLiteral("/x/"));
+}
+
+void FrmMasterTest::cancellingTheFileDialogOnlyResetsTheBars() {
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  DialogAnswers answers;
+  window->FolderProgress().SetMaximum(10);
+  window->FolderProgress().SetPosition(5);
+  window->FileProgress().SetPosition(50);
+  window->ShowViews();
+  int folder_bar_when_open = -1;
+  int file_bar_when_open = -1;
+  answers.open_file = [&](QFileDialog&) {
+    folder_bar_when_open = window->ProgressBarFolder.value();
+    file_bar_when_open = window->ProgressBar1.value();
+    return static_cast<int>(QDialog::Rejected);
+  };
+  QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
+  QCOMPARE(answers.open_file_count, 1);
+  // Reset before the dialog opened, and shown.
+  QCOMPARE(folder_bar_when_open, 0);
+  QCOMPARE(file_bar_when_open, 0);
+  QCOMPARE(window->ListFile.model()->rowCount(), 0);
+  QCOMPARE(window->Label3.text(), QString());
+  QVERIFY(answers.notices.empty());
+}
+
+void FrmMasterTest::fileDelWithoutSelectionWarns() {
+  QVERIFY(WriteFile(dir_.filePath(QStringLiteral("a.txt")), "a"));
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  DialogAnswers answers;
+  answers.open_file = ChooseFiles(dir_.path(), {QStringLiteral("a.txt")});
+  QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
+  window->ListFile.clearSelection();
+
+  QTest::mouseClick(&window->FileDel, Qt::LeftButton);
+
+  QCOMPARE(answers.notices.size(), std::size_t{1});
+  const SeenNotice& seen = answers.notices.front();
+  QCOMPARE(seen.title, kWarningTitle);
+  QCOMPARE(seen.text, ShownText(texts::kSelectFileFirst));
+  QCOMPARE(seen.button, kOk);
+  QCOMPARE(seen.framed, FramedNotice(kWarningTitle, texts::kSelectFileFirst, kOk));
+  QVERIFY(seen.has_icon);
+  QCOMPARE(window->ListFile.model()->rowCount(), 1);
+  QCOMPARE(window->Label3.text(), QStringLiteral("1"));
+}
+
+void FrmMasterTest::fileDelRemovesTheSelectedRows() {
+  QStringList names;
+  for (int i = 0; i < 5; ++i) {
+    names.append(QStringLiteral("f%1.txt").arg(i));
+    QVERIFY(WriteFile(dir_.filePath(names.back()), "x"));
+  }
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  DialogAnswers answers;
+  answers.open_file = ChooseFiles(dir_.path(), names);
+  QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
+  QCOMPARE(window->ListFile.model()->rowCount(), 5);
+  QCOMPARE(window->Label3.text(), QStringLiteral("5"));
+
+  // Rows 1 and 3 with Ctrl, as a user selects rows that are not neighbours.
+  window->ListFile.setFocus();
+  const auto click_row = [&](int row, Qt::KeyboardModifiers modifiers) {
+    const QRect cell = window->ListFile.visualRect(window->ListFile.model()->index(row, 1));
+    QTest::mouseClick(window->ListFile.viewport(), Qt::LeftButton, modifiers, cell.center());
+  };
+  click_row(1, Qt::NoModifier);
+  click_row(3, Qt::ControlModifier);
+  QCOMPARE(window->SourceFiles().SelectedRows(), (std::vector<int>{1, 3}));
+
+  QTest::mouseClick(&window->FileDel, Qt::LeftButton);
+  QVERIFY(answers.notices.empty());
+  const QAbstractItemModel& files = *window->ListFile.model();
+  QCOMPARE(files.rowCount(), 3);
+  QCOMPARE(files.index(0, 1).data().toString(), QStringLiteral("f0.txt"));
+  QCOMPARE(files.index(1, 1).data().toString(), QStringLiteral("f2.txt"));
+  QCOMPARE(files.index(2, 1).data().toString(), QStringLiteral("f4.txt"));
+  QCOMPARE(window->Label3.text(), QStringLiteral("3"));
+
+  window->ListFile.selectAll();
+  QTest::mouseClick(&window->FileDel, Qt::LeftButton);
+  QCOMPARE(files.rowCount(), 0);
+  QCOMPARE(window->Label3.text(), QStringLiteral("0"));
+}
+
+void FrmMasterTest::pathIsEditableInPlaceAndTheNameIsNot() {
+  QVERIFY(WriteFile(dir_.filePath(QStringLiteral("old.txt")), "old"));
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  DialogAnswers answers;
+  answers.open_file = ChooseFiles(dir_.path(), {QStringLiteral("old.txt")});
+  QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
+
+  QAbstractItemModel& files = *window->ListFile.model();
+  QVERIFY(files.flags(files.index(0, 0)) & Qt::ItemIsEditable);
+  QVERIFY(!(files.flags(files.index(0, 1)) & Qt::ItemIsEditable));
+
+  // Edit through the list's own editor: F2, type, Enter.
+  window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  window->ListFile.setFocus();
+  window->ListFile.setCurrentIndex(files.index(0, 0));
+  QTest::keyClick(&window->ListFile, Qt::Key_F2);
+  QWidget* editor = QApplication::focusWidget();
+  QVERIFY(editor != nullptr && editor != &window->ListFile);
+  const QString edited = dir_.filePath(QStringLiteral("new.txt"));
+  QTest::keySequence(editor, QKeySequence::SelectAll);
+  QTest::keyClicks(editor, edited);
+  QTest::keyClick(editor, Qt::Key_Return);
+
+  // The list commits the edit once the editor has seen the key.
+  QTRY_COMPARE(files.index(0, 0).data().toString(), edited);
+  QCOMPARE(files.index(0, 1).data().toString(), QStringLiteral("old.txt"));
+  QCOMPARE(window->SourceFiles().PathAt(0), edited.toStdString());
+}
+
+void FrmMasterTest::columnWidthsStayWithinTheirLimits_data() {
+  QTest::addColumn<int>("column");
+  QTest::addColumn<int>("asked");
+  QTest::addColumn<int>("width");
+  QTest::newRow("path narrower than 100") << 0 << 60 << 100;
+  QTest::newRow("path at 100") << 0 << 100 << 100;
+  QTest::newRow("path at 250") << 0 << 250 << 250;
+  QTest::newRow("path at 400") << 0 << 400 << 400;
+  QTest::newRow("path wider than 400") << 0 << 450 << 400;
+  QTest::newRow("name narrower than 100") << 1 << 99 << 100;
+  QTest::newRow("name at 150") << 1 << 150 << 150;
+  QTest::newRow("name at 200") << 1 << 200 << 200;
+  QTest::newRow("name wider than 200") << 1 << 201 << 200;
+  QTest::newRow("name far wider") << 1 << 380 << 200;
+}
+
+void FrmMasterTest::columnWidthsStayWithinTheirLimits() {
+  QFETCH(int, column);
+  QFETCH(int, asked);
+  QFETCH(int, width);
+  TFrmMaster window(PersianMasterDescription());
+  QHeaderView& header = *window.ListFile.horizontalHeader();
+  QCOMPARE(header.sectionSize(0), 369);
+  QCOMPARE(header.sectionSize(1), 100);
+  header.resizeSection(column, asked);
+  QCOMPARE(header.sectionSize(column), width);
+}
+
+void FrmMasterTest::columnEdgeDragStopsAtTheLimit() {
+  // The user drags the path column's right edge far to the right, then far left.
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  QHeaderView& header = *window->ListFile.horizontalHeader();
+  const int y = header.height() / 2;
+  const auto drag_edge = [&](int section, int to_x) {
+    const int edge = header.sectionViewportPosition(section) + header.sectionSize(section) - 1;
+    QTest::mousePress(header.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge, y));
+    for (int step = 1; step <= 10; ++step) {
+      QTest::mouseMove(header.viewport(), QPoint(edge + (to_x - edge) * step / 10, y));
+    }
+    QTest::mouseRelease(header.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(to_x, y));
+  };
+  drag_edge(0, 470);
+  QCOMPARE(header.sectionSize(0), 400);
+  drag_edge(0, 20);
+  QCOMPARE(header.sectionSize(0), 100);
+  drag_edge(1, header.sectionViewportPosition(1) + 350);
+  QCOMPARE(header.sectionSize(1), 200);
+}
+
+void FrmMasterTest::countersKeepTheirReadingEdge_data() {
+  QTest::addColumn<bool>("english");
+  QTest::addColumn<QString>("counter");
+  QTest::addColumn<int>("edge");
+  QTest::newRow("Persian folder counter keeps its right edge") << false << "Label1" << 94;
+  QTest::newRow("Persian file counter keeps its right edge") << false << "Label3" << 303;
+  QTest::newRow("English folder counter keeps its left edge") << true << "Label1" << 432;
+  QTest::newRow("English file counter keeps its left edge") << true << "Label3" << 160;
+}
+
+void FrmMasterTest::countersKeepTheirReadingEdge() {
+  QFETCH(bool, english);
+  QFETCH(QString, counter);
+  QFETCH(int, edge);
+  const std::optional<MasterDescription> english_description = EnglishDescription();
+  QVERIFY(english_description);
+  QCOMPARE(english_description->direction, Qt::LeftToRight);
+  auto window = ShownWindow(english ? *english_description : PersianMasterDescription());
+  QVERIFY(window);
+  auto* label = window->findChild<tressel::ui::AutoSizeLabel*>(counter);
+  QVERIFY(label != nullptr);
+  const int top = english ? 528 : 525;
+  const auto kept_edge = [&] {
+    return english ? label->geometry().left() : label->geometry().left() + label->width();
+  };
+
+  label->SetCaption(QStringLiteral("7"));
+  QCOMPARE(kept_edge(), edge);
+  QCOMPARE(label->y(), top);
+  const int one_digit = label->width();
+  label->SetCaption(QStringLiteral("1234"));
+  QCOMPARE(kept_edge(), edge);
+  QCOMPARE(label->y(), top);
+  QVERIFY(label->width() > 3 * one_digit);
+  QCOMPARE(label->width(), label->sizeHint().width());
+  label->SetCaption(QString());
+  QCOMPARE(kept_edge(), edge);
+  QCOMPARE(label->width(), 0);
+}
+
+void FrmMasterTest::countersFollowTheHandlers() {
+  // A thousand files through the dialog: the file counter grows to four digits
+  // and keeps its right edge; clearing the folders writes "0" at its edge.
+  QStringList names;
+  for (int i = 0; i < 1000; ++i) {
+    names.append(QStringLiteral("%1.dat").arg(i));
+    QVERIFY(WriteFile(dir_.filePath(names.back()), "z"));
+  }
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  DialogAnswers answers;
+  answers.open_file = ChooseFiles(dir_.path(), names);
+  QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
+  QCOMPARE(window->Label3.text(), QStringLiteral("1000"));
+  QCOMPARE(window->Label3.geometry().left() + window->Label3.width(), 303);
+  QCOMPARE(window->ListFile.model()->rowCount(), 1000);
+
+  QTest::mouseClick(&window->FolderListClear, Qt::LeftButton);
+  QCOMPARE(window->Label1.text(), QStringLiteral("0"));
+  QCOMPARE(window->Label1.geometry().left() + window->Label1.width(), 94);
+}
+
+void FrmMasterTest::windowSnapsToTheWorkArea_data() {
+  QTest::addColumn<int>("distance");
+  QTest::addColumn<bool>("snaps");
+  QTest::newRow("9 inside") << 9 << true;
+  QTest::newRow("9 outside") << -9 << true;
+  QTest::newRow("10 inside") << 10 << false;
+  QTest::newRow("10 outside") << -10 << false;
+}
+
+void FrmMasterTest::windowSnapsToTheWorkArea() {
+  QFETCH(int, distance);
+  QFETCH(bool, snaps);
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  const QRect area = window->screen()->availableGeometry();
+  const int top = area.top() + 100;
+  window->move(area.left() + distance, top);
+  const int expected_left = snaps ? area.left() : area.left() + distance;
+  QTRY_COMPARE(window->frameGeometry().left(), expected_left);
+  // Nothing moves it later.
+  QTest::qWait(100);
+  QCOMPARE(window->frameGeometry().left(), expected_left);
+  QCOMPARE(window->frameGeometry().top(), top);
+}
+
+void FrmMasterTest::listsHoldOneHundredThousandEntries() {
+  constexpr int kEntries = 100'000;
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  DialogAnswers answers;
+
+  // As a listing fills it: appended within one handler, shown at its end.
+  for (int i = 0; i < kEntries; ++i) {
+    window->Folders().Append("/srv/tree/" + std::to_string(i) + "/");
+  }
+  QCOMPARE(window->ListFolder.model()->rowCount(), 0);
+  window->ShowViews();
+  QCOMPARE(window->ListFolder.model()->rowCount(), kEntries);
+  window->ListFolder.scrollToBottom();
+  QTest::qWait(20);
+  const QModelIndex bottom = window->ListFolder.model()->index(kEntries - 1, 0);
+  const QRect shown = window->ListFolder.visualRect(bottom);
+  QVERIFY(window->ListFolder.viewport()->rect().contains(shown));
+  const QModelIndex last = window->ListFolder.indexAt(shown.center());
+  QCOMPARE(last.row(), kEntries - 1);
+  QCOMPARE(last.data().toString(), QStringLiteral("/srv/tree/99999/"));
+
+  for (int i = 0; i < kEntries; ++i) {
+    window->SourceFiles().AppendRow("/src/" + std::to_string(i) + ".txt");
+  }
+  window->ShowViews();
+  QCOMPARE(window->ListFile.model()->rowCount(), kEntries);
+
+  // Every thousandth row (a hundred scattered rows) and one long run.
+  QItemSelection selection;
+  const QAbstractItemModel& files = *window->ListFile.model();
+  for (int row = 0; row < kEntries; row += 1000) {
+    selection.select(files.index(row, 0), files.index(row, 1));
+  }
+  selection.select(files.index(50'001, 0), files.index(59'999, 1));
+  window->ListFile.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  QTest::mouseClick(&window->FileDel, Qt::LeftButton);
+  QVERIFY(answers.notices.empty());
+  int left = 0;
+  for (int row = 0; row < kEntries; ++row) {
+    const bool selected = row % 1000 == 0 || (row >= 50'001 && row <= 59'999);
+    left += selected ? 0 : 1;
+  }
+  QCOMPARE(files.rowCount(), left);
+  QCOMPARE(window->Label3.text(), QString::number(left));
+  QCOMPARE(files.index(0, 0).data().toString(), QStringLiteral("/src/1.txt"));
+  QCOMPARE(files.index(998, 0).data().toString(), QStringLiteral("/src/999.txt"));
+  QCOMPARE(files.index(999, 0).data().toString(), QStringLiteral("/src/1001.txt"));
+  QCOMPARE(files.index(left - 1, 0).data().toString(), QStringLiteral("/src/99999.txt"));
+
+  // Clearing the big folder list through its button.
+  QTest::mouseClick(&window->FolderListClear, Qt::LeftButton);
+  QCOMPARE(window->ListFolder.model()->rowCount(), 0);
+  QCOMPARE(window->Label1.text(), QStringLiteral("0"));
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+    }
+    return false;
+  }
+};
+
+void FrmMasterTest::progressBarsRepaintWithoutTheEventLoop() {
+  // A copy run sets the bars without returning to the event loop: the bar paints
+  // itself on the spot, at most once per repaint interval, and the last value
+  // waits for the views to be shown.
+  auto window = ShownWindow(PersianMasterDescription());
+  QVERIFY(window);
+  QTest::qWait(50);
+  const PaintCounter counter(window->ProgressBar1);
+  QTest::qSleep(2 * tressel::ui::ProgressBarIndicator::kRepaintIntervalMs);
+  window->FileProgress().SetMaximum(1000);
+  window->FileProgress().SetPosition(500);
+  QVERIFY(counter.paints >= 1);
+  QCOMPARE(window->ProgressBar1.maximum(), 1000);
+  QVERIFY(window->ProgressBar1.value() == 0 || window->ProgressBar1.value() == 500);
+
+  for (int position = 501; position <= 1000; ++position) {
+    window->FileProgress().SetPosition(position);
+  }
+  window->ShowViews();
+  QCOMPARE(window->ProgressBar1.value(), 1000);
+
+  // An empty range shows an empty bar, never Qt's busy animation.
+  window->FileProgress().SetMaximum(0);
+  window->FileProgress().SetPosition(0);
+  window->ShowViews();
+  QVERIFY(window->ProgressBar1.maximum() > window->ProgressBar1.minimum());
+  QCOMPARE(window->ProgressBar1.value(), window->ProgressBar1.minimum());
+  QCOMPARE(window->FileProgress().Maximum(), 0);
+}
+
+void FrmMasterTest::rendersTheWindow_data() {
+  QTest::addColumn<bool>("english");
+  QTest::newRow("persian") << false;
+  QTest::newRow("english") << true;
+}
+
+void FrmMasterTest::rendersTheWindow() {
+  QFETCH(bool, english);
+  const std::optional<MasterDescription> english_description = EnglishDescription();
+  QVERIFY(english_description);
+  QCOMPARE(english_description->direction, Qt::LeftToRight);
+  auto window = ShownWindow(english ? *english_description : PersianMasterDescription());
+  QVERIFY(window);
+  window->SourceFiles().AppendRow("/home/user/Documents/report.pdf");
+  window->SourceFiles().AppendRow("/home/user/Pictures/a very long folder name/holiday.jpg");
+  for (const char* folder : {"/srv/share/A/", "/srv/share/A/A1/", "/srv/share/B/"}) {
+    window->Folders().Append(folder);
+  }
+  window->Label1.SetCaption(QStringLiteral("3"));
+  window->Label3.SetCaption(QStringLiteral("2"));
+  window->FolderProgress().SetMaximum(3);
+  window->FolderProgress().SetPosition(2);
+  window->FileProgress().SetMaximum(100);
+  window->FileProgress().SetPosition(30);
+  window->ShowViews();
+  QTest::qWait(50);
+
+  const QImage image = window->grab().toImage();
+  const QString file = QStringLiteral(TRESSEL_RENDER_DIR "/frm_master_%1.png")
+                           .arg(english ? QStringLiteral("english") : QStringLiteral("persian"));
+  QVERIFY(image.save(file));
+  QCOMPARE(image.size() / image.devicePixelRatio(), QSize(663, 615));
+
+  // The logo's purple card between its strands and its name.
+  QVERIFY(Near(PixelAt(image, QPoint(365, 62)), QColor(128, 0, 128), 24));
+  // The bars: the folder bar is two thirds full, the file bar under a third.
+  const QColor folder_filled = PixelAt(image, QPoint(8 + 401 / 3, 559));
+  const QColor folder_empty = PixelAt(image, QPoint(8 + 401 - 20, 559));
+  QVERIFY(folder_filled != folder_empty);
+  const QColor file_filled = PixelAt(image, QPoint(8 + 60, 582));
+  const QColor file_empty = PixelAt(image, QPoint(8 + 200, 582));
+  QVERIFY(file_filled != file_empty);
+  QCOMPARE(file_empty, folder_empty);
+  // Some pixel of the publisher's address is purple.
+  bool purple_text = false;
+  const QRect title = window->Title1_Label.geometry();
+  for (int y = title.top(); y <= title.bottom() && !purple_text; ++y) {
+    for (int x = title.left(); x <= title.right() && !purple_text; ++x) {
+      purple_text = Near(PixelAt(image, QPoint(x, y)), QColor(128, 0, 128), 10);
+    }
+  }
+  QVERIFY(purple_text);
+}
+
+QTEST_MAIN(FrmMasterTest)
+#include "main_window_test.moc"
