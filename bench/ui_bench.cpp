@@ -29,27 +29,27 @@ namespace fs = std::filesystem;
 constexpr int kListedFolders = 111'110;
 
 // The window, made in main() once the application exists.
-ui::TFrmMaster* window_under_test = nullptr;
+ui::MainWindow* window_under_test = nullptr;
 
-ui::TFrmMaster& Window() {
+ui::MainWindow& Window() {
   return *window_under_test;
 }
 
 // Puts `sources` and `folders` into the window's lists, as the dialogs would.
 void FillLists(const std::vector<std::string>& sources, const std::vector<std::string>& folders) {
-  ui::TFrmMaster& window = Window();
-  window.FolderListClearClick();
-  window.ListFile.selectAll();
-  if (window.SourceFiles().Count() > 0) {
-    window.FileDelClick();
+  ui::MainWindow& window = Window();
+  window.onClearFoldersClicked();
+  window.m_fileList.selectAll();
+  if (window.sourceFiles().Count() > 0) {
+    window.onDeleteFilesClicked();
   }
   for (const std::string& source : sources) {
-    window.SourceFiles().AppendRow(source);
+    window.sourceFiles().AppendRow(source);
   }
   for (const std::string& folder : folders) {
-    window.Folders().Append(folder);
+    window.folders().Append(folder);
   }
-  window.ShowViews();
+  window.showViews();
   QCoreApplication::processEvents();
 }
 
@@ -57,11 +57,11 @@ void FillLists(const std::vector<std::string>& sources, const std::vector<std::s
 int notices_seen = 0;
 
 void RunThroughWindow(benchmark::State& state) {
-  ui::TFrmMaster& window = Window();
+  ui::MainWindow& window = Window();
   const int notices_before = notices_seen;
   SettleWriteback();
   for (auto _ : state) {
-    window.StartClick();
+    window.onStartClicked();
     // What the window shows once the run's closing notice is gone.
     QCoreApplication::processEvents();
   }
@@ -113,29 +113,29 @@ BENCHMARK(BM_Window_CopyRun10x1110)->Unit(benchmark::kMillisecond)->UseRealTime(
 // One repaint of a progress bar with a new value, as a run pays it at most once per
 // repaint interval and bar.
 void BM_Window_ProgressBarRepaint(benchmark::State& state) {
-  ui::TFrmMaster& window = Window();
-  ui::ProgressBarIndicator& bar = window.FileProgress();
+  ui::MainWindow& window = Window();
+  ui::ProgressBarIndicator& bar = window.fileProgress();
   bar.SetMaximum(1000);
   int position = 0;
   for (auto _ : state) {
     position = (position + 397) % 1000;
     bar.SetPosition(position);
-    bar.Show();
+    bar.repaintNow();
   }
 }
 BENCHMARK(BM_Window_ProgressBarRepaint)->Unit(benchmark::kMicrosecond);
 
 // A copy run's per-block call when the bar is not due for a repaint.
 void BM_Window_ProgressBarThrottledSet(benchmark::State& state) {
-  ui::TFrmMaster& window = Window();
-  ui::ProgressBarIndicator& bar = window.FileProgress();
+  ui::MainWindow& window = Window();
+  ui::ProgressBarIndicator& bar = window.fileProgress();
   bar.SetMaximum(1'000'000);
   bar.SetPosition(0);
   int position = 0;
   for (auto _ : state) {
     bar.SetPosition(++position % 1'000'000);
   }
-  bar.Show();
+  bar.repaintNow();
 }
 BENCHMARK(BM_Window_ProgressBarThrottledSet);
 
@@ -160,17 +160,17 @@ void BM_Core_Listing111110(benchmark::State& state) {
 }
 BENCHMARK(BM_Core_Listing111110)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// F6 with the tree's path on the clipboard: the listing into ListFolder, the
+// F6 with the tree's path on the clipboard: the listing into m_folderList, the
 // counter, and the list view brought up to date and painted.
 void BM_Window_Listing111110(benchmark::State& state) {
-  ui::TFrmMaster& window = Window();
+  ui::MainWindow& window = Window();
   FillLists({}, {});
   QGuiApplication::clipboard()->setText(QString::fromStdString(ListingTree().string()));
   for (auto _ : state) {
-    window.JvApplicationHotKey1HotKey();
+    window.onFolderHotKey();
     QCoreApplication::processEvents();
   }
-  if (window.ListFolder.model()->rowCount() != kListedFolders) {
+  if (window.m_folderList.model()->rowCount() != kListedFolders) {
     state.SkipWithError("the window did not list the fixture tree");
   }
 }
@@ -191,12 +191,12 @@ int main(int argc, char* argv[]) {
   if (!module.open(QIODevice::WriteOnly) || !QDir::setCurrent(folder.path())) {
     return 1;
   }
-  tressel::ui::SetModalAnswerer([](QDialog&) {
+  tressel::ui::setModalAnswerer([](QDialog&) {
     ++tressel::bench::notices_seen;
     return static_cast<int>(QDialog::Accepted);
   });
 
-  tressel::ui::TFrmMaster window(tressel::ui::PersianMasterDescription());
+  tressel::ui::MainWindow window(tressel::ui::persianMainWindowDescription());
   window.show();
   QCoreApplication::processEvents();
   tressel::bench::window_under_test = &window;

@@ -16,11 +16,11 @@ int main(int, char* argv[]) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tressel_256.png")));
 
   // Looked for once, before the first window is built; holds for the whole run.
-  const tressel::ui::WindowVariants variants = tressel::ui::ChooseWindowVariants();
+  const tressel::ui::WindowVariants variants = tressel::ui::chooseWindowVariants();
 
-  tressel::ui::TFrmMaster FrmMaster(variants.master);
-  tressel::ui::TAbout About(variants.about, &FrmMaster);  // hidden until its button
+  tressel::ui::MainWindow mainWindow(variants.mainWindow);
+  tressel::ui::AboutWindow aboutWindow(variants.about, &mainWindow);  // hidden until its button
 
-  FrmMaster.show();
+  mainWindow.show();
   return QApplication::exec();
 }

@@ -100,7 +100,7 @@ class Fakes {
       rows.AppendRow(path);
     }
     std::vector<int> SelectedRows() const override { return rows.SelectedRows(); }
-    void RemoveRows(std::span<const int> positions) override { rows.RemoveRows(positions); }
+    void RemoveEntries(std::span<const int> positions) override { rows.RemoveEntries(positions); }
 
     MemorySourceFileList rows;
     std::set<std::string> refused;
@@ -120,9 +120,9 @@ class Fakes {
 
   static inline int capacity = 1000;
 
-  MasterHandlers Handlers() {
-    return MasterHandlers({files, folders, folder_progress, file_progress, folder_counter,
-                           file_counter, notices, open_file, folder_dialog, clipboard});
+  JobHandlers Handlers() {
+    return JobHandlers({files, folders, folder_progress, file_progress, folder_counter,
+                        file_counter, notices, open_file, folder_dialog, clipboard});
   }
 };
 
@@ -164,7 +164,7 @@ class FolderListing : public ::testing::TestWithParam<ListingCase> {
 
 TEST_P(FolderListing, F6ReplacesTheListAndSetsTheCounter) {
   fakes_.clipboard.text = GetParam().folder_text(Root());
-  fakes_.Handlers().JvApplicationHotKey1HotKey();
+  fakes_.Handlers().ListClipboardFolder();
 
   const std::vector<std::string> expected = GetParam().entries(Root());
   EXPECT_EQ(EntriesOf(fakes_.folders), expected);
@@ -173,7 +173,7 @@ TEST_P(FolderListing, F6ReplacesTheListAndSetsTheCounter) {
 
 TEST_P(FolderListing, BrowserReplacesTheListAndSetsTheCounter) {
   fakes_.folder_dialog.answer = GetParam().folder_text(Root());
-  fakes_.Handlers().FolderAddClick();
+  fakes_.Handlers().ChooseFolder();
 
   const std::vector<std::string> expected = GetParam().entries(Root());
   EXPECT_EQ(EntriesOf(fakes_.folders), expected);
@@ -207,7 +207,7 @@ TEST(FolderHandlers, CancelledBrowserChangesNothing) {
   fakes.folders.Append("kept");
   fakes.folder_dialog.answer = std::nullopt;
 
-  fakes.Handlers().FolderAddClick();
+  fakes.Handlers().ChooseFolder();
 
   EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre("kept"));
   EXPECT_THAT(fakes.log, ElementsAre("folder browser"));
@@ -221,7 +221,7 @@ TEST(FolderHandlers, RefusedLineRaisesTheErrorNoticeKeepsTheEntriesAndRefreshesT
   Fakes::capacity = 1000;
   fakes.clipboard.text = dir.path().string();
 
-  fakes.Handlers().JvApplicationHotKey1HotKey();
+  fakes.Handlers().ListClipboardFolder();
 
   const std::string root = dir.path().string() + "/";
   EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre(root + "A/", root + "A/A1/"));
@@ -234,7 +234,7 @@ TEST(FolderHandlers, ClipboardFailureOfF6LeavesEverythingAndReachesTheCaller) {
   fakes.clipboard.fails = true;
 
   try {
-    fakes.Handlers().JvApplicationHotKey1HotKey();
+    fakes.Handlers().ListClipboardFolder();
     FAIL() << "the failure was swallowed";
   } catch (const ClipboardError& error) {
     EXPECT_STREQ(error.what(), "Cannot open clipboard: Access is denied");
@@ -248,7 +248,7 @@ TEST(FolderHandlers, ClipboardFailureOfF7LeavesEverythingAndReachesTheCaller) {
   fakes.folders.Append("kept");
   fakes.clipboard.fails = true;
 
-  EXPECT_THROW(fakes.Handlers().JvApplicationHotKey2HotKey(), ClipboardError);
+  EXPECT_THROW(fakes.Handlers().AppendClipboardText(), ClipboardError);
   EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre("kept"));
   EXPECT_THAT(fakes.log, IsEmpty());
 }
@@ -269,10 +269,10 @@ TEST_P(F7Appends, TheTextExactlyAsReadAndRefreshesTheCounter) {
   Fakes fakes;
   fakes.folders.Append("first");
   fakes.clipboard.text = GetParam().text;
-  MasterHandlers handlers = fakes.Handlers();
+  JobHandlers handlers = fakes.Handlers();
 
-  handlers.JvApplicationHotKey2HotKey();
-  handlers.JvApplicationHotKey2HotKey();
+  handlers.AppendClipboardText();
+  handlers.AppendClipboardText();
 
   EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre("first", GetParam().text, GetParam().text));
   EXPECT_THAT(fakes.log, ElementsAre("Label1 2", "Label1 3"));
@@ -293,7 +293,7 @@ TEST(FolderHandlers, F7RefusedLineReachesTheCallerAndLeavesTheCounter) {
   fakes.folders.Append("full");
   fakes.clipboard.text = "/more";
 
-  EXPECT_THROW(fakes.Handlers().JvApplicationHotKey2HotKey(), ListInsertError);
+  EXPECT_THROW(fakes.Handlers().AppendClipboardText(), ListInsertError);
   EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre("full"));
   EXPECT_THAT(fakes.log, IsEmpty());
 }
@@ -301,10 +301,10 @@ TEST(FolderHandlers, F7RefusedLineReachesTheCallerAndLeavesTheCounter) {
 TEST(FolderHandlers, ClearEmptiesTheListAndShowsZeroEvenWhenEmpty) {
   Fakes fakes;
   fakes.folders.Append("a");
-  MasterHandlers handlers = fakes.Handlers();
+  JobHandlers handlers = fakes.Handlers();
 
-  handlers.FolderListClearClick();
-  handlers.FolderListClearClick();
+  handlers.ClearFolders();
+  handlers.ClearFolders();
 
   EXPECT_EQ(fakes.folders.Count(), 0);
   EXPECT_THAT(fakes.log, ElementsAre("Label1 0", "Label1 0"));
@@ -318,14 +318,14 @@ TEST(FolderHandlers, F7DuringTheErrorNoticeOfAListingShowsInTheList) {
   Fakes::capacity = 1000;
   MakeFolders(dir.path(), {"C"});
   fakes.clipboard.text = dir.path().string();
-  MasterHandlers handlers = fakes.Handlers();
+  JobHandlers handlers = fakes.Handlers();
   fakes.notices.while_open = [&] {
     fakes.notices.while_open = nullptr;
     fakes.folders.Clear();
-    handlers.JvApplicationHotKey2HotKey();
+    handlers.AppendClipboardText();
   };
 
-  handlers.JvApplicationHotKey1HotKey();
+  handlers.ListClipboardFolder();
 
   EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre(dir.path().string()));
   EXPECT_THAT(fakes.log, ElementsAre("Label1 2", Error(texts::kErrorOccurred), "Label1 1"));
@@ -346,15 +346,15 @@ void PrintTo(const AddCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class FileAdd : public ::testing::TestWithParam<AddCase> {};
+class AddFiles : public ::testing::TestWithParam<AddCase> {};
 
-TEST_P(FileAdd, ResetsBothIndicatorsFirstThenAppendsUnderAGuardEach) {
+TEST_P(AddFiles, ResetsBothIndicatorsFirstThenAppendsUnderAGuardEach) {
   Fakes fakes;
   fakes.files.rows.AppendRow("/before/old");
   fakes.files.refused = GetParam().refused;
   fakes.open_file.answer = GetParam().chosen;
 
-  fakes.Handlers().FileAddClick();
+  fakes.Handlers().AddFiles();
 
   std::vector<std::string> rows;
   for (int i = 0; i < fakes.files.Count(); ++i) {
@@ -367,7 +367,7 @@ TEST_P(FileAdd, ResetsBothIndicatorsFirstThenAppendsUnderAGuardEach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, FileAdd,
+    Table, AddFiles,
     ::testing::Values(AddCase{"Cancelled", std::nullopt, {}, {"/before/old|old"}, {}},
                       AddCase{"ThreeInTheDialogsOrder",
                               std::vector<std::string>{"/d/c.txt", "/d/a.txt", "/e/b"},
@@ -399,9 +399,9 @@ void PrintTo(const DelCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class FileDel : public ::testing::TestWithParam<DelCase> {};
+class DeleteSelectedFiles : public ::testing::TestWithParam<DelCase> {};
 
-TEST_P(FileDel, RemovesTheSelectedRowsOrWarns) {
+TEST_P(DeleteSelectedFiles, RemovesTheSelectedRowsOrWarns) {
   Fakes fakes;
   for (const char* path : {"/0", "/1", "/2", "/3", "/4"}) {
     fakes.files.rows.AppendRow(path);
@@ -410,7 +410,7 @@ TEST_P(FileDel, RemovesTheSelectedRowsOrWarns) {
     fakes.files.rows.SetSelected(row, true);
   }
 
-  fakes.Handlers().FileDelClick();
+  fakes.Handlers().DeleteSelectedFiles();
 
   std::vector<std::string> rows;
   for (int i = 0; i < fakes.files.Count(); ++i) {
@@ -421,7 +421,7 @@ TEST_P(FileDel, RemovesTheSelectedRowsOrWarns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, FileDel,
+    Table, DeleteSelectedFiles,
     ::testing::Values(DelCase{"NothingSelected",
                               {},
                               {"/0", "/1", "/2", "/3", "/4"},
@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The lists as the copy run reads them ----
 
-TEST(MasterHandlersCopy, ListedTreeAndAddedFilesAreCopiedIntoEveryFolder) {
+TEST(JobHandlersCopy, ListedTreeAndAddedFilesAreCopiedIntoEveryFolder) {
   TempDir dir;
   const std::string target = dir / "target";
   MakeFolders(target, {"A/A1", "A/A2", "B", "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87", ".hidden"});
@@ -450,14 +450,14 @@ TEST(MasterHandlersCopy, ListedTreeAndAddedFilesAreCopiedIntoEveryFolder) {
   }
 
   Fakes fakes;
-  MasterHandlers handlers = fakes.Handlers();
+  JobHandlers handlers = fakes.Handlers();
   fakes.open_file.answer = paths;
-  handlers.FileAddClick();
+  handlers.AddFiles();
   fakes.folder_dialog.answer = target;
-  handlers.FolderAddClick();
+  handlers.ChooseFolder();
   ASSERT_EQ(fakes.folders.Count(), 5);
   ASSERT_EQ(fakes.files.Count(), 4);
-  handlers.StartClick();
+  handlers.Start();
 
   EXPECT_THAT(fakes.notices.raised, ElementsAre("message " + std::string(texts::kCompletion)));
   for (const std::string folder :
@@ -474,12 +474,12 @@ TEST(MasterHandlersCopy, ListedTreeAndAddedFilesAreCopiedIntoEveryFolder) {
   EXPECT_EQ(fakes.folder_progress.position, 5);
 }
 
-TEST(MasterHandlersCopy, StartWithAnEmptyFolderListRefusesTheRun) {
+TEST(JobHandlersCopy, StartWithAnEmptyFolderListRefusesTheRun) {
   Fakes fakes;
   fakes.open_file.answer = std::vector<std::string>{"/etc/hostname"};
-  MasterHandlers handlers = fakes.Handlers();
-  handlers.FileAddClick();
-  handlers.StartClick();
+  JobHandlers handlers = fakes.Handlers();
+  handlers.AddFiles();
+  handlers.Start();
 
   EXPECT_THAT(fakes.notices.raised, ElementsAre(Error(texts::kNoFolderSelected)));
 }

@@ -105,7 +105,7 @@ TEST(MemorySourceFileList, RemovesSelectedRowsAndKeepsTheOthersInOrder) {
   list.SetSelected(5, true);
   ASSERT_THAT(list.SelectedRows(), ElementsAre(1, 4, 5));
 
-  list.RemoveRows(list.SelectedRows());
+  list.RemoveEntries(list.SelectedRows());
 
   EXPECT_THAT(PathsOf(list), ElementsAre("/0", "/2", "/3"));
   EXPECT_THAT(list.SelectedRows(), IsEmpty());
@@ -116,7 +116,7 @@ TEST(MemorySourceFileList, RemovingEveryRowEmptiesIt) {
   list.AppendRow("/a");
   list.AppendRow("/b");
   const std::vector<int> all = {0, 1};
-  list.RemoveRows(all);
+  list.RemoveEntries(all);
   EXPECT_EQ(list.Count(), 0);
 }
 

@@ -10,14 +10,14 @@
 #include "ui/windows/about_window.h"
 
 using tressel::ui::AboutDescription;
-using tressel::ui::TAbout;
+using tressel::ui::AboutWindow;
 
 Q_DECLARE_METATYPE(AboutDescription)
 
 namespace {
 
 AboutDescription EnglishAbout() {
-  const auto variants = tressel::ui::ParseLanguageModule(tressel::ui::EmbeddedModuleBytes());
+  const auto variants = tressel::ui::parseLanguageModule(tressel::ui::embeddedModuleBytes());
   if (!variants) {
     qFatal("the embedded module does not parse");
   }
@@ -30,7 +30,7 @@ QString Blanks(int count) {
 
 }  // namespace
 
-class AboutTest : public QObject {
+class AboutWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -44,13 +44,13 @@ class AboutTest : public QObject {
   void render();
 };
 
-void AboutTest::settings_data() {
+void AboutWindowTest::settings_data() {
   QTest::addColumn<AboutDescription>("description");
   QTest::addColumn<QString>("caption");
   QTest::addColumn<int>("direction");
   QTest::addColumn<QString>("line4");
   QTest::addColumn<QString>("line5");
-  QTest::newRow("Persian") << tressel::ui::PersianAboutDescription()
+  QTest::newRow("Persian") << tressel::ui::persianAboutDescription()
                            << Blanks(65) + QStringLiteral(u"درباره برنامه") + Blanks(66)
                            << int(Qt::RightToLeft)
                            << QStringLiteral(
@@ -64,14 +64,14 @@ void AboutTest::settings_data() {
                            << QStringLiteral("Fast copy in a folder");
 }
 
-void AboutTest::settings() {
+void AboutWindowTest::settings() {
   QFETCH(AboutDescription, description);
   QFETCH(QString, caption);
   QFETCH(int, direction);
   QFETCH(QString, line4);
   QFETCH(QString, line5);
   QWidget main;
-  TAbout about(description, &main);
+  AboutWindow about(description, &main);
 
   QCOMPARE(about.windowTitle(), caption);
   QCOMPARE(int(about.layoutDirection()), direction);
@@ -82,10 +82,10 @@ void AboutTest::settings() {
   QCOMPARE(about.size(), QSize(517, 370));
   QVERIFY(about.minimumSize() != about.maximumSize());  // sizeable
 
-  QCOMPARE(about.Logo_Image.geometry(), QRect(8, 8, 136, 105));
-  QCOMPARE(about.Logo_Image.cursor().shape(), Qt::PointingHandCursor);
-  QVERIFY(about.Logo_Image.hasScaledContents());
-  const QPixmap emblem = about.Logo_Image.pixmap();
+  QCOMPARE(about.m_logo.geometry(), QRect(8, 8, 136, 105));
+  QCOMPARE(about.m_logo.cursor().shape(), Qt::PointingHandCursor);
+  QVERIFY(about.m_logo.hasScaledContents());
+  const QPixmap emblem = about.m_logo.pixmap();
   QCOMPARE(emblem.size(), QSize(80, 80));
   QVERIFY(emblem.hasAlphaChannel());
   // Orange outline on a transparent ground.
@@ -101,25 +101,25 @@ void AboutTest::settings() {
   }
   QVERIFY2(orange > 300, qPrintable(QString::number(orange)));
 
-  QCOMPARE(about.Title2_Label.text(), QStringLiteral("Tressel  "));
-  QVERIFY(about.Title2_Label.font().bold());
-  QCOMPARE(about.Title2_Label.font().pixelSize(), 16);
-  QCOMPARE(about.Title2_Label.palette().color(QPalette::WindowText), QColor(128, 0, 128));
-  QCOMPARE(about.Title2_Label.y(), 28);
+  QCOMPARE(about.m_productName.text(), QStringLiteral("Tressel  "));
+  QVERIFY(about.m_productName.font().bold());
+  QCOMPARE(about.m_productName.font().pixelSize(), 16);
+  QCOMPARE(about.m_productName.palette().color(QPalette::WindowText), QColor(128, 0, 128));
+  QCOMPARE(about.m_productName.y(), 28);
   if (direction == Qt::LeftToRight) {
-    QCOMPARE(about.Title2_Label.x(), 240);
+    QCOMPARE(about.m_productName.x(), 240);
   } else {
-    QCOMPARE(about.Title2_Label.x() + about.Title2_Label.width(), 240 + 230);
+    QCOMPARE(about.m_productName.x() + about.m_productName.width(), 240 + 230);
   }
 
-  QCOMPARE(about.Memo1.geometry(), QRect(8, 127, 501, 235));
-  QVERIFY(about.Memo1.isReadOnly());
-  QVERIFY(!about.Memo1.isEnabled());
-  QCOMPARE(about.Memo1.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  QCOMPARE(about.Memo1.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  QCOMPARE(about.Memo1.lineWrapMode(), QTextEdit::WidgetWidth);
-  QCOMPARE(about.Memo1.frameShape(), QFrame::NoFrame);
-  const QStringList lines = about.Memo1.toPlainText().split(QLatin1Char('\n'));
+  QCOMPARE(about.m_aboutText.geometry(), QRect(8, 127, 501, 235));
+  QVERIFY(about.m_aboutText.isReadOnly());
+  QVERIFY(!about.m_aboutText.isEnabled());
+  QCOMPARE(about.m_aboutText.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  QCOMPARE(about.m_aboutText.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  QCOMPARE(about.m_aboutText.lineWrapMode(), QTextEdit::WidgetWidth);
+  QCOMPARE(about.m_aboutText.frameShape(), QFrame::NoFrame);
+  const QStringList lines = about.m_aboutText.toPlainText().split(QLatin1Char('\n'));
   QCOMPARE(lines.size(), 10);
   QCOMPARE(lines, description.memo);
   QCOMPARE(lines[3], line4);
@@ -128,24 +128,25 @@ void AboutTest::settings() {
   for (const int empty : {2, 5, 6, 9}) {
     QVERIFY2(lines[empty].isEmpty(), qPrintable(QString::number(empty)));
   }
-  for (QTextBlock block = about.Memo1.document()->begin(); block.isValid(); block = block.next()) {
+  for (QTextBlock block = about.m_aboutText.document()->begin(); block.isValid();
+       block = block.next()) {
     QCOMPARE(int(block.blockFormat().layoutDirection()), direction);
   }
 
   // Nothing in the window takes the focus.
-  about.Show();
+  about.showAndRaise();
   QVERIFY(QTest::qWaitForWindowExposed(&about));
   QTest::keyClick(&about, Qt::Key_Tab);
-  QVERIFY(!about.Memo1.hasFocus());
+  QVERIFY(!about.m_aboutText.hasFocus());
 }
 
-void AboutTest::firstShowingCentresOverTheMainWindow() {
+void AboutWindowTest::firstShowingCentresOverTheMainWindow() {
   QWidget main;
   main.setGeometry(200, 150, 663, 615);
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
-  TAbout about(tressel::ui::PersianAboutDescription(), &main);
-  about.Show();
+  AboutWindow about(tressel::ui::persianAboutDescription(), &main);
+  about.showAndRaise();
   QVERIFY(QTest::qWaitForWindowExposed(&about));
   const QRect m = main.frameGeometry();
   const QRect a = about.frameGeometry();
@@ -153,25 +154,25 @@ void AboutTest::firstShowingCentresOverTheMainWindow() {
   QCOMPARE(a.top(), m.top() + (m.height() - a.height()) / 2);
 }
 
-void AboutTest::firstShowingKeepsInsideTheWorkAreasTopLeft() {
+void AboutWindowTest::firstShowingKeepsInsideTheWorkAreasTopLeft() {
   QWidget main;
   main.setGeometry(-400, -300, 300, 200);
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
-  TAbout about(tressel::ui::PersianAboutDescription(), &main);
-  about.Show();
+  AboutWindow about(tressel::ui::persianAboutDescription(), &main);
+  about.showAndRaise();
   QVERIFY(QTest::qWaitForWindowExposed(&about));
   const QRect work = main.screen()->availableGeometry();
   QCOMPARE(about.frameGeometry().topLeft(), work.topLeft());
 }
 
-void AboutTest::laterShowingsKeepWhereAndAsItWasLeft() {
+void AboutWindowTest::laterShowingsKeepWhereAndAsItWasLeft() {
   QWidget main;
   main.setGeometry(200, 150, 663, 615);
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
-  TAbout about(EnglishAbout(), &main);
-  about.Show();
+  AboutWindow about(EnglishAbout(), &main);
+  about.showAndRaise();
   QVERIFY(QTest::qWaitForWindowExposed(&about));
   const QRect moved(40, 60, 600, 420);
   about.setGeometry(moved);
@@ -179,51 +180,51 @@ void AboutTest::laterShowingsKeepWhereAndAsItWasLeft() {
   QVERIFY(about.close());
   QVERIFY(!about.isVisible());
   main.move(500, 300);
-  about.Show();
+  about.showAndRaise();
   QVERIFY(QTest::qWaitForWindowExposed(&about));
   QTRY_COMPARE(about.geometry(), moved);
-  QCOMPARE(about.Memo1.toPlainText().split(QLatin1Char('\n')), EnglishAbout().memo);
-  QCOMPARE(about.Memo1.geometry(), QRect(8, 127, 501, 235));  // controls keep place and size
+  QCOMPARE(about.m_aboutText.toPlainText().split(QLatin1Char('\n')), EnglishAbout().memo);
+  QCOMPARE(about.m_aboutText.geometry(), QRect(8, 127, 501, 235));  // controls keep place and size
 }
 
-void AboutTest::showingTheOpenWindowBringsItToTheFront() {
+void AboutWindowTest::showingTheOpenWindowBringsItToTheFront() {
   QWidget main;
   main.setGeometry(200, 150, 663, 615);
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
-  TAbout about(tressel::ui::PersianAboutDescription(), &main);
-  about.Show();
+  AboutWindow about(tressel::ui::persianAboutDescription(), &main);
+  about.showAndRaise();
   QVERIFY(QTest::qWaitForWindowExposed(&about));
   const QPoint place = about.pos();
   main.activateWindow();
   QTRY_VERIFY(main.isActiveWindow());
-  about.Show();
+  about.showAndRaise();
   QTRY_VERIFY(about.isActiveWindow());
   QCOMPARE(about.pos(), place);
   int abouts = 0;
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    abouts += qobject_cast<TAbout*>(window) != nullptr;
+    abouts += qobject_cast<AboutWindow*>(window) != nullptr;
   }
   QCOMPARE(abouts, 1);
 }
 
-void AboutTest::render_data() {
+void AboutWindowTest::render_data() {
   QTest::addColumn<AboutDescription>("description");
   QTest::addColumn<QString>("name");
-  QTest::newRow("Persian") << tressel::ui::PersianAboutDescription() << QStringLiteral("fa");
+  QTest::newRow("Persian") << tressel::ui::persianAboutDescription() << QStringLiteral("fa");
   QTest::newRow("English") << EnglishAbout() << QStringLiteral("en");
 }
 
-void AboutTest::render() {
+void AboutWindowTest::render() {
   QFETCH(AboutDescription, description);
   QFETCH(QString, name);
   QWidget main;
-  TAbout about(description, &main);
-  about.Show();
+  AboutWindow about(description, &main);
+  about.showAndRaise();
   QVERIFY(QTest::qWaitForWindowExposed(&about));
   const QString path = QStringLiteral(TRESSEL_RENDER_DIR "/about_%1.png").arg(name);
   QVERIFY(about.grab().save(path));
 }
 
-QTEST_MAIN(AboutTest)
+QTEST_MAIN(AboutWindowTest)
 #include "about_window_test.moc"

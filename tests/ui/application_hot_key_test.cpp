@@ -20,8 +20,8 @@
 
 using tressel::ui::ApplicationHotKey;
 using tressel::ui::HotKeyCode;
-using tressel::ui::RegisterApplicationHotKey;
-using tressel::ui::SetModalAnswerer;
+using tressel::ui::registerApplicationHotKey;
+using tressel::ui::setModalAnswerer;
 
 namespace {
 
@@ -83,7 +83,7 @@ int RunFocusHolder(int argc, char** argv) {
 
 int RunOffscreenProbe(int argc, char** argv) {
   QApplication application(argc, argv);
-  const auto f6 = RegisterApplicationHotKey(HotKeyCode::F6, nullptr);
+  const auto f6 = registerApplicationHotKey(HotKeyCode::F6, nullptr);
   std::printf("registered=%d platform=%s\n", f6->registered() ? 1 : 0,
               qPrintable(QGuiApplication::platformName()));
   return 0;
@@ -110,40 +110,40 @@ class ApplicationHotKeyTest : public QObject {
   void offscreenPlatformRegistersNothing();
 
  private:
-  std::unique_ptr<ApplicationHotKey> f6_;
-  std::unique_ptr<ApplicationHotKey> f7_;
-  QWidget* window_ = nullptr;
+  std::unique_ptr<ApplicationHotKey> m_f6;
+  std::unique_ptr<ApplicationHotKey> m_f7;
+  QWidget* m_window = nullptr;
 };
 
 void ApplicationHotKeyTest::init() {
-  window_ = new QWidget;
-  window_->resize(200, 100);
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_));
-  f6_ = RegisterApplicationHotKey(HotKeyCode::F6, window_);
-  f7_ = RegisterApplicationHotKey(HotKeyCode::F7, window_);
+  m_window = new QWidget;
+  m_window->resize(200, 100);
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window));
+  m_f6 = registerApplicationHotKey(HotKeyCode::F6, m_window);
+  m_f7 = registerApplicationHotKey(HotKeyCode::F7, m_window);
 }
 
 void ApplicationHotKeyTest::cleanup() {
-  SetModalAnswerer({});
-  f6_.reset();
-  f7_.reset();
-  delete window_;
-  window_ = nullptr;
+  setModalAnswerer({});
+  m_f6.reset();
+  m_f7.reset();
+  delete m_window;
+  m_window = nullptr;
 }
 
 void ApplicationHotKeyTest::bothKeysRegisterOnX11() {
   QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-  QVERIFY(f6_->registered());
-  QCOMPARE(f6_->key(), HotKeyCode::F6);
-  QVERIFY(f7_->registered());
-  QCOMPARE(f7_->key(), HotKeyCode::F7);
-  QCOMPARE(f6_->parent(), window_);
+  QVERIFY(m_f6->registered());
+  QCOMPARE(m_f6->key(), HotKeyCode::F6);
+  QVERIFY(m_f7->registered());
+  QCOMPARE(m_f7->key(), HotKeyCode::F7);
+  QCOMPARE(m_f6->parent(), m_window);
 }
 
 void ApplicationHotKeyTest::pressWhileAnotherProgramHasTheFocus() {
-  QSignalSpy f6(f6_.get(), &ApplicationHotKey::hotKey);
-  QSignalSpy f7(f7_.get(), &ApplicationHotKey::hotKey);
+  QSignalSpy f6(m_f6.get(), &ApplicationHotKey::hotKey);
+  QSignalSpy f7(m_f7.get(), &ApplicationHotKey::hotKey);
   QProcess holder;
   holder.setProcessChannelMode(QProcess::SeparateChannels);
   holder.start(
@@ -177,15 +177,15 @@ void ApplicationHotKeyTest::pressWhileAnotherProgramHasTheFocus() {
 }
 
 void ApplicationHotKeyTest::pressWhileOwnWindowHasTheFocus() {
-  auto* edit = new QLineEdit(window_);
+  auto* edit = new QLineEdit(m_window);
   edit->show();
-  window_->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(window_));
+  m_window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_window));
   edit->setFocus();
   QTRY_VERIFY(edit->hasFocus());
   KeyPressCounter keys;
   edit->installEventFilter(&keys);
-  QSignalSpy f6(f6_.get(), &ApplicationHotKey::hotKey);
+  QSignalSpy f6(m_f6.get(), &ApplicationHotKey::hotKey);
   // An ordinary key reaches the focused widget, so the count below could fail.
   QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("a")}));
   QTRY_COMPARE(keys.presses, 1);
@@ -197,7 +197,7 @@ void ApplicationHotKeyTest::pressWhileOwnWindowHasTheFocus() {
 }
 
 void ApplicationHotKeyTest::heldKeyFiresForEveryRepeat() {
-  QSignalSpy f6(f6_.get(), &ApplicationHotKey::hotKey);
+  QSignalSpy f6(m_f6.get(), &ApplicationHotKey::hotKey);
   RootKeyPressCounter counter;
   QCoreApplication::instance()->installNativeEventFilter(&counter);
   // Held past the keyboard's repeat delay: the server sends key repeats.
@@ -222,7 +222,7 @@ void ApplicationHotKeyTest::firesWithLocksOn_data() {
 void ApplicationHotKeyTest::firesWithLocksOn() {
   QFETCH(bool, num_lock);
   QFETCH(bool, caps_lock);
-  const unsigned num_mask = NumLockMask();
+  const unsigned num_mask = numLockMask();
   QVERIFY(num_mask != 0);
   QCOMPARE(ModifierState() & (num_mask | XCB_MOD_MASK_LOCK), 0u);
   if (num_lock) {
@@ -235,8 +235,8 @@ void ApplicationHotKeyTest::firesWithLocksOn() {
       (num_lock ? num_mask : 0u) | (caps_lock ? unsigned(XCB_MOD_MASK_LOCK) : 0u);
   QTRY_COMPARE(ModifierState() & (num_mask | XCB_MOD_MASK_LOCK), expected);
 
-  QSignalSpy f6(f6_.get(), &ApplicationHotKey::hotKey);
-  QSignalSpy f7(f7_.get(), &ApplicationHotKey::hotKey);
+  QSignalSpy f6(m_f6.get(), &ApplicationHotKey::hotKey);
+  QSignalSpy f7(m_f7.get(), &ApplicationHotKey::hotKey);
   const bool sent = Xdotool({QStringLiteral("key"), QStringLiteral("F6")}) &&
                     Xdotool({QStringLiteral("key"), QStringLiteral("F7")});
   QTest::qWait(200);
@@ -263,14 +263,14 @@ void ApplicationHotKeyTest::keyHeldByAnotherClientStaysSilent_data() {
 
 void ApplicationHotKeyTest::keyHeldByAnotherClientStaysSilent() {
   QFETCH(bool, with_num_lock);
-  f6_.reset();
-  const ForeignKeyGrab other("F6", with_num_lock ? NumLockMask() : 0u);
+  m_f6.reset();
+  const ForeignKeyGrab other("F6", with_num_lock ? numLockMask() : 0u);
   QVERIFY(other.granted());
-  f6_ = RegisterApplicationHotKey(HotKeyCode::F6, window_);
-  QVERIFY(!f6_->registered());
-  QVERIFY(f7_->registered());
-  QSignalSpy f6(f6_.get(), &ApplicationHotKey::hotKey);
-  QSignalSpy f7(f7_.get(), &ApplicationHotKey::hotKey);
+  m_f6 = registerApplicationHotKey(HotKeyCode::F6, m_window);
+  QVERIFY(!m_f6->registered());
+  QVERIFY(m_f7->registered());
+  QSignalSpy f6(m_f6.get(), &ApplicationHotKey::hotKey);
+  QSignalSpy f7(m_f7.get(), &ApplicationHotKey::hotKey);
   QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("F6")}));
   QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("F7")}));
   QTRY_COMPARE(f7.count(), 1);
@@ -288,9 +288,9 @@ void ApplicationHotKeyTest::releasesTheKeyWhenDestroyed() {
     const ForeignKeyGrab while_held("F6", 0);
     QVERIFY(!while_held.granted());
   }
-  f6_.reset();
+  m_f6.reset();
   for (const unsigned modifiers :
-       {0u, NumLockMask(), unsigned(XCB_MOD_MASK_LOCK), NumLockMask() | XCB_MOD_MASK_LOCK}) {
+       {0u, numLockMask(), unsigned(XCB_MOD_MASK_LOCK), numLockMask() | XCB_MOD_MASK_LOCK}) {
     const ForeignKeyGrab after("F6", modifiers);
     QVERIFY2(after.granted(), qPrintable(QString::number(modifiers)));
   }
@@ -299,11 +299,11 @@ void ApplicationHotKeyTest::releasesTheKeyWhenDestroyed() {
 void ApplicationHotKeyTest::firesWhileANoticeIsOpenAndFromInsideAHandlersNotice() {
   // The F6 handler raises a notice (as a failed listing does); F7 is pressed while
   // that notice is open and must run at once, inside the notice's loop.
-  tressel::ui::TMessageDialog notices(window_);
+  tressel::ui::NoticeDialog notices(m_window);
   int f7_during_notice = -1;
   int notices_opened = 0;
-  QSignalSpy f7(f7_.get(), &ApplicationHotKey::hotKey);
-  SetModalAnswerer([&](QDialog& dialog) {
+  QSignalSpy f7(m_f7.get(), &ApplicationHotKey::hotKey);
+  setModalAnswerer([&](QDialog& dialog) {
     ++notices_opened;
     QTimer::singleShot(0, &dialog, [&] {
       QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -316,7 +316,7 @@ void ApplicationHotKeyTest::firesWhileANoticeIsOpenAndFromInsideAHandlersNotice(
     return dialog.exec();
   });
   int f6_handled = 0;
-  connect(f6_.get(), &ApplicationHotKey::hotKey, this, [&] {
+  connect(m_f6.get(), &ApplicationHotKey::hotKey, this, [&] {
     ++f6_handled;
     notices.ShowError("listing failed");
   });

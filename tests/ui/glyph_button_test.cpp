@@ -11,8 +11,8 @@
 #include "ui/widgets/glyph_button.h"
 #include "ui/widgets/icon_font.h"
 
-using tressel::ui::IconFontFamily;
-using tressel::ui::TscGPCharGlyphButton;
+using tressel::ui::GlyphButton;
+using tressel::ui::iconFontFamily;
 
 namespace {
 
@@ -89,54 +89,54 @@ class GlyphButtonTest : public QObject {
   void rendersToPng();
 
  private:
-  QImage Grab() const { return button_->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  QImage Grab() const { return m_button->grab().toImage().convertToFormat(QImage::Format_RGB32); }
   void MoveMouseAway();
 
-  QWidget* host_ = nullptr;
-  QLineEdit* edit_ = nullptr;
-  TscGPCharGlyphButton* button_ = nullptr;
+  QWidget* m_host = nullptr;
+  QLineEdit* m_edit = nullptr;
+  GlyphButton* m_button = nullptr;
 };
 
 void GlyphButtonTest::init() {
-  host_ = new QWidget;
-  host_->resize(400, 140);
-  QPalette palette = host_->palette();
+  m_host = new QWidget;
+  m_host->resize(400, 140);
+  QPalette palette = m_host->palette();
   palette.setColor(QPalette::Window, kBackground);
   palette.setColor(QPalette::ButtonText, kButtonText);
-  host_->setPalette(palette);
-  host_->setAutoFillBackground(true);
-  edit_ = new QLineEdit(host_);
-  edit_->setGeometry(10, 100, 200, 24);
-  button_ = new TscGPCharGlyphButton(host_);
-  button_->setGeometry(100, 20, 147, 57);
-  button_->setText(QStringLiteral("A"));
-  button_->setGlyphNumber(309);
-  button_->setGlyphColor(QColor(0, 128, 0));
-  host_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(host_));
+  m_host->setPalette(palette);
+  m_host->setAutoFillBackground(true);
+  m_edit = new QLineEdit(m_host);
+  m_edit->setGeometry(10, 100, 200, 24);
+  m_button = new GlyphButton(m_host);
+  m_button->setGeometry(100, 20, 147, 57);
+  m_button->setText(QStringLiteral("A"));
+  m_button->setGlyphNumber(309);
+  m_button->setGlyphColor(QColor(0, 128, 0));
+  m_host->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_host));
   MoveMouseAway();
 }
 
 void GlyphButtonTest::cleanup() {
-  delete host_;
-  host_ = nullptr;
+  delete m_host;
+  m_host = nullptr;
 }
 
 void GlyphButtonTest::MoveMouseAway() {
-  QTest::mouseMove(host_, QPoint(5, 5));
-  QTRY_VERIFY(!button_->underMouse());
+  QTest::mouseMove(m_host, QPoint(5, 5));
+  QTRY_VERIFY(!m_button->underMouse());
 }
 
 void GlyphButtonTest::iconFontIsEmbeddedFontAwesome() {
-  QCOMPARE(IconFontFamily(), QStringLiteral("FontAwesome"));
-  QRawFont raw = QRawFont::fromFont(QFont(IconFontFamily()));
+  QCOMPARE(iconFontFamily(), QStringLiteral("FontAwesome"));
+  QRawFont raw = QRawFont::fromFont(QFont(iconFontFamily()));
   QVERIFY(raw.isValid());
   QCOMPARE(raw.familyName(), QStringLiteral("FontAwesome"));
   for (const char32_t code_point : {0xF135u, 0xF055u, 0xF056u, 0xF07Cu, 0xF014u, 0xF05Au}) {
     QVERIFY2(raw.supportsCharacter(code_point), qPrintable(QString::number(code_point, 16)));
   }
   // Loaded for this program only: a second call does not add the font again.
-  QCOMPARE(IconFontFamily(), QStringLiteral("FontAwesome"));
+  QCOMPARE(iconFontFamily(), QStringLiteral("FontAwesome"));
 }
 
 void GlyphButtonTest::bodyFrameAndGlyphColours_data() {
@@ -157,18 +157,18 @@ void GlyphButtonTest::bodyFrameAndGlyphColours() {
   QFETCH(int, glyph_opacity);
   QFETCH(bool, white_glyph);
 
-  const QPoint centre = button_->rect().center();
+  const QPoint centre = m_button->rect().center();
   if (look >= 1) {
-    QTest::mouseMove(button_, centre);
-    QTRY_VERIFY(button_->underMouse());
+    QTest::mouseMove(m_button, centre);
+    QTRY_VERIFY(m_button->underMouse());
   }
   if (look == 2) {
-    QTest::mousePress(button_, Qt::LeftButton, Qt::NoModifier, centre);
-    QVERIFY(button_->isDown());
+    QTest::mousePress(m_button, Qt::LeftButton, Qt::NoModifier, centre);
+    QVERIFY(m_button->isDown());
   }
   const QImage image = Grab();
   if (look == 2) {
-    QTest::mouseRelease(button_, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(m_button, Qt::LeftButton, Qt::NoModifier, centre);
   }
 
   const QColor body = Blend(kButtonText, body_opacity, kBackground);
@@ -209,8 +209,8 @@ void GlyphButtonTest::glyphStandsAtTheReadingDirectionEnd() {
   QFETCH(QRect, glyph_square);
   QFETCH(QRect, caption_area);
   // The button takes its direction from the window.
-  host_->setLayoutDirection(static_cast<Qt::LayoutDirection>(direction));
-  QCOMPARE(button_->layoutDirection(), static_cast<Qt::LayoutDirection>(direction));
+  m_host->setLayoutDirection(static_cast<Qt::LayoutDirection>(direction));
+  QCOMPARE(m_button->layoutDirection(), static_cast<Qt::LayoutDirection>(direction));
   const QImage image = Grab();
   const QColor body = Blend(kButtonText, 10, kBackground);
   const QColor glyph = Blend(QColor(0, 128, 0), 200, body);
@@ -224,8 +224,8 @@ void GlyphButtonTest::glyphStandsAtTheReadingDirectionEnd() {
 
 void GlyphButtonTest::glyphIsDrawnAtNinetyPercentOfTheSquare() {
   // U+F0C8 is a filled square: its ink spans most of the em, 47 pixels.
-  button_->setGlyphNumber(0xC8);
-  button_->setText(QString());
+  m_button->setGlyphNumber(0xC8);
+  m_button->setText(QString());
   const QImage image = Grab();
   const QColor body = Blend(kButtonText, 10, kBackground);
   const QColor glyph = Blend(QColor(0, 128, 0), 200, body);
@@ -252,36 +252,36 @@ void GlyphButtonTest::glyphIsDrawnAtNinetyPercentOfTheSquare() {
 }
 
 void GlyphButtonTest::leftClickRunsClickAndFocusStaysWhereItWas() {
-  QCOMPARE(button_->focusPolicy(), Qt::NoFocus);
-  host_->activateWindow();
-  edit_->setFocus();
-  QTRY_VERIFY(edit_->hasFocus());
-  QSignalSpy clicks(button_, &QAbstractButton::clicked);
-  QTest::mouseClick(button_, Qt::RightButton);
+  QCOMPARE(m_button->focusPolicy(), Qt::NoFocus);
+  m_host->activateWindow();
+  m_edit->setFocus();
+  QTRY_VERIFY(m_edit->hasFocus());
+  QSignalSpy clicks(m_button, &QAbstractButton::clicked);
+  QTest::mouseClick(m_button, Qt::RightButton);
   QCOMPARE(clicks.count(), 0);
-  QTest::mouseClick(button_, Qt::LeftButton);
+  QTest::mouseClick(m_button, Qt::LeftButton);
   QCOMPARE(clicks.count(), 1);
-  QVERIFY(edit_->hasFocus());
-  QVERIFY(!button_->hasFocus());
-  QTest::keyClick(host_, Qt::Key_Tab);
-  QVERIFY(!button_->hasFocus());
+  QVERIFY(m_edit->hasFocus());
+  QVERIFY(!m_button->hasFocus());
+  QTest::keyClick(m_host, Qt::Key_Tab);
+  QVERIFY(!m_button->hasFocus());
 }
 
 void GlyphButtonTest::rendersToPng() {
   const QString folder = QStringLiteral(TRESSEL_RENDER_DIR);
-  host_->resize(340, 90);
-  button_->setGeometry(10, 10, 147, 57);
-  button_->setText(QStringLiteral("Choose a destination folder"));
-  button_->setGlyphNumber(124);
-  button_->setGlyphColor(QColor(128, 0, 128));
-  auto* persian = new TscGPCharGlyphButton(host_);
+  m_host->resize(340, 90);
+  m_button->setGeometry(10, 10, 147, 57);
+  m_button->setText(QStringLiteral("Choose a destination folder"));
+  m_button->setGlyphNumber(124);
+  m_button->setGlyphColor(QColor(128, 0, 128));
+  auto* persian = new GlyphButton(m_host);
   persian->setGeometry(180, 10, 147, 57);
   persian->setLayoutDirection(Qt::RightToLeft);
   persian->setText(QStringLiteral("پاک کردن لیست پوشه مقصد"));
   persian->setGlyphNumber(20);
   persian->setGlyphColor(QColor(128, 128, 0));
   persian->show();
-  QVERIFY(host_->grab().save(folder + QStringLiteral("/glyph_buttons.png")));
+  QVERIFY(m_host->grab().save(folder + QStringLiteral("/glyph_buttons.png")));
 }
 
 QTEST_MAIN(GlyphButtonTest)

@@ -8,12 +8,12 @@
 // what the program writes into its current directory.
 class InTemporaryDirectory {
  public:
-  InTemporaryDirectory() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
-  ~InTemporaryDirectory() { QDir::setCurrent(previous_); }
+  InTemporaryDirectory() : m_previous(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
+  ~InTemporaryDirectory() { QDir::setCurrent(m_previous); }
   InTemporaryDirectory(const InTemporaryDirectory&) = delete;
   InTemporaryDirectory& operator=(const InTemporaryDirectory&) = delete;
 
-  QString ModulePath() const { return dir_.filePath(QStringLiteral("Tressel.ENU")); }
+  QString ModulePath() const { return m_dir.filePath(QStringLiteral("Tressel.ENU")); }
 
   // An empty file where the language module goes: the window then writes none.
   bool PlaceEmptyModule() const {
@@ -22,6 +22,6 @@ class InTemporaryDirectory {
   }
 
  private:
-  QTemporaryDir dir_;
-  QString previous_;
+  QTemporaryDir m_dir;
+  QString m_previous;
 };

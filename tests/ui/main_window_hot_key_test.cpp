@@ -12,14 +12,14 @@
 #include "ui/windows/main_window_description.h"
 #include "x_test_support.h"
 
-using tressel::ui::PersianMasterDescription;
-using tressel::ui::TFrmMaster;
+using tressel::ui::MainWindow;
+using tressel::ui::persianMainWindowDescription;
 namespace texts = tressel::core::texts;
 
 // F6 and F7 pressed on the X server reach the window's lists: the hot keys are
 // held system-wide, so xdotool's presses go to the window whatever has the focus,
 // also while one of its notices is open.
-class FrmMasterHotKeyTest : public QObject {
+class MainWindowHotKeyTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -36,38 +36,38 @@ class FrmMasterHotKeyTest : public QObject {
   QStringList Entries() const;
   static void Press(const char* key);
 
-  QTemporaryDir dir_;
-  std::unique_ptr<TFrmMaster> window_;
+  QTemporaryDir m_dir;
+  std::unique_ptr<MainWindow> m_window;
 };
 
-void FrmMasterHotKeyTest::initTestCase() {
-  QVERIFY(dir_.isValid());
+void MainWindowHotKeyTest::initTestCase() {
+  QVERIFY(m_dir.isValid());
   QVERIFY(EnterFolderWithModuleFile());
 }
 
-void FrmMasterHotKeyTest::init() {
+void MainWindowHotKeyTest::init() {
   {
     // Creating the window raises no notice.
     DialogAnswers answers;
-    window_ = std::make_unique<TFrmMaster>(PersianMasterDescription());
+    m_window = std::make_unique<MainWindow>(persianMainWindowDescription());
     QVERIFY(answers.notices.empty());
     QVERIFY2(answers.failures.isEmpty(), qPrintable(answers.failures.join(QLatin1Char('|'))));
   }
-  QVERIFY(window_->JvApplicationHotKey1 && window_->JvApplicationHotKey1->registered());
-  QVERIFY(window_->JvApplicationHotKey2 && window_->JvApplicationHotKey2->registered());
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  QVERIFY(m_window->m_folderHotKey && m_window->m_folderHotKey->registered());
+  QVERIFY(m_window->m_appendHotKey && m_window->m_appendHotKey->registered());
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-void FrmMasterHotKeyTest::cleanup() {
-  window_.reset();
-  QDir(dir_.path()).removeRecursively();
-  QDir().mkpath(dir_.path());
+void MainWindowHotKeyTest::cleanup() {
+  m_window.reset();
+  QDir(m_dir.path()).removeRecursively();
+  QDir().mkpath(m_dir.path());
 }
 
 // tree/A, tree/A/A1, tree/B and a hidden tree/.h; returns the listed entries.
-QStringList FrmMasterHotKeyTest::MakeTree() {
-  const QString tree = dir_.filePath(QStringLiteral("tree"));
+QStringList MainWindowHotKeyTest::MakeTree() {
+  const QString tree = m_dir.filePath(QStringLiteral("tree"));
   for (const char* folder : {"A/A1", "B", ".h/C"}) {
     QDir(tree).mkpath(QString::fromLatin1(folder));
   }
@@ -75,36 +75,36 @@ QStringList FrmMasterHotKeyTest::MakeTree() {
           tree + QStringLiteral("/B/")};
 }
 
-QStringList FrmMasterHotKeyTest::Entries() const {
+QStringList MainWindowHotKeyTest::Entries() const {
   QStringList entries;
-  const QAbstractItemModel& model = *window_->ListFolder.model();
+  const QAbstractItemModel& model = *m_window->m_folderList.model();
   for (int row = 0; row < model.rowCount(); ++row) {
     entries.append(model.index(row, 0).data().toString());
   }
   return entries;
 }
 
-void FrmMasterHotKeyTest::Press(const char* key) {
+void MainWindowHotKeyTest::Press(const char* key) {
   QVERIFY(Xdotool({QStringLiteral("key"), QString::fromLatin1(key)}));
 }
 
-void FrmMasterHotKeyTest::f6ListsTheFolderOnTheClipboard() {
+void MainWindowHotKeyTest::f6ListsTheFolderOnTheClipboard() {
   const QStringList expected = MakeTree();
   DialogAnswers answers;
-  QGuiApplication::clipboard()->setText(dir_.filePath(QStringLiteral("tree")));
+  QGuiApplication::clipboard()->setText(m_dir.filePath(QStringLiteral("tree")));
   Press("F6");
   QTRY_COMPARE(Entries(), expected);
-  QCOMPARE(window_->Label1.text(), QStringLiteral("3"));
+  QCOMPARE(m_window->m_folderCounter.text(), QStringLiteral("3"));
 
   // A clipboard text that names no folder empties the list, without a notice.
-  QGuiApplication::clipboard()->setText(QStringLiteral("\"") + dir_.path() + QStringLiteral("\""));
+  QGuiApplication::clipboard()->setText(QStringLiteral("\"") + m_dir.path() + QStringLiteral("\""));
   Press("F6");
   QTRY_COMPARE(Entries(), QStringList());
-  QCOMPARE(window_->Label1.text(), QStringLiteral("0"));
+  QCOMPARE(m_window->m_folderCounter.text(), QStringLiteral("0"));
   QVERIFY(answers.notices.empty());
 }
 
-void FrmMasterHotKeyTest::f7AppendsTheClipboardTextAsItIs() {
+void MainWindowHotKeyTest::f7AppendsTheClipboardTextAsItIs() {
   DialogAnswers answers;
   const QString text = QStringLiteral(u" no folder\\ at all  ");
   QGuiApplication::clipboard()->setText(text);
@@ -112,37 +112,37 @@ void FrmMasterHotKeyTest::f7AppendsTheClipboardTextAsItIs() {
   QTRY_COMPARE(Entries(), QStringList{text});
   Press("F7");
   QTRY_COMPARE(Entries(), (QStringList{text, text}));
-  QCOMPARE(window_->Label1.text(), QStringLiteral("2"));
+  QCOMPARE(m_window->m_folderCounter.text(), QStringLiteral("2"));
   QVERIFY(answers.notices.empty());
 }
 
-void FrmMasterHotKeyTest::hotKeysActWhileANoticeIsOpen() {
+void MainWindowHotKeyTest::hotKeysActWhileANoticeIsOpen() {
   const QStringList expected = MakeTree();
   DialogAnswers answers;
   answers.show_notices = true;
   answers.during_notice = [&](const SeenNotice&) {
     // The notice is modal: the window takes no input, but the keys still act.
     QVERIFY(QApplication::activeModalWidget() != nullptr);
-    QGuiApplication::clipboard()->setText(dir_.filePath(QStringLiteral("tree")));
+    QGuiApplication::clipboard()->setText(m_dir.filePath(QStringLiteral("tree")));
     Press("F6");
     QTRY_COMPARE(Entries(), expected);
     QGuiApplication::clipboard()->setText(QStringLiteral("/extra/"));
     Press("F7");
     QTRY_COMPARE(Entries().size(), 4);
   };
-  // Start with empty lists raises the refusal notice.
-  QTest::mouseClick(&window_->Start, Qt::LeftButton);
+  // m_startButton with empty lists raises the refusal notice.
+  QTest::mouseClick(&m_window->m_startButton, Qt::LeftButton);
   QCOMPARE(answers.notices.size(), std::size_t{1});
   QCOMPARE(answers.notices.front().text, ShownText(texts::kNoFileSelected));
   QCOMPARE(answers.notices_not_shown, 0);
   QCOMPARE(Entries(), expected + QStringList{QStringLiteral("/extra/")});
-  QCOMPARE(window_->Label1.text(), QStringLiteral("4"));
+  QCOMPARE(m_window->m_folderCounter.text(), QStringLiteral("4"));
 }
 
-void FrmMasterHotKeyTest::f6DuringACopyRunShortensTheRun() {
+void MainWindowHotKeyTest::f6DuringACopyRunShortensTheRun() {
   // Sources: one that is gone by the time of the run (its copy fails, which opens
   // an error notice), then one that copies.
-  const QString sources = dir_.filePath(QStringLiteral("sources"));
+  const QString sources = m_dir.filePath(QStringLiteral("sources"));
   QDir().mkpath(sources);
   for (const char* name : {"gone.txt", "kept.txt"}) {
     QFile file(sources + QLatin1Char('/') + QString::fromLatin1(name));
@@ -156,11 +156,11 @@ void FrmMasterHotKeyTest::f6DuringACopyRunShortensTheRun() {
     return static_cast<int>(QDialog::Accepted);
   };
   answers.folder_browser = [&](QFileDialog& dialog) {
-    dialog.selectFile(dir_.filePath(QStringLiteral("tree")));
+    dialog.selectFile(m_dir.filePath(QStringLiteral("tree")));
     return static_cast<int>(QDialog::Accepted);
   };
-  QTest::mouseClick(&window_->FileAdd, Qt::LeftButton);
-  QTest::mouseClick(&window_->FolderAdd, Qt::LeftButton);
+  QTest::mouseClick(&m_window->m_addFilesButton, Qt::LeftButton);
+  QTest::mouseClick(&m_window->m_chooseFolderButton, Qt::LeftButton);
   QCOMPARE(Entries(), folders);
   QVERIFY(QFile::remove(sources + QStringLiteral("/gone.txt")));
 
@@ -173,7 +173,7 @@ void FrmMasterHotKeyTest::f6DuringACopyRunShortensTheRun() {
       QTRY_COMPARE(Entries(), QStringList());
     }
   };
-  QTest::mouseClick(&window_->Start, Qt::LeftButton);
+  QTest::mouseClick(&m_window->m_startButton, Qt::LeftButton);
 
   // One failure, then the run ended at the list's new end and closed as usual.
   QCOMPARE(answers.notices.size(), std::size_t{2});
@@ -182,8 +182,8 @@ void FrmMasterHotKeyTest::f6DuringACopyRunShortensTheRun() {
   QVERIFY(QFile::exists(folders[0] + QStringLiteral("kept.txt")));
   QVERIFY(!QFile::exists(folders[1] + QStringLiteral("kept.txt")));
   QVERIFY(!QFile::exists(folders[2] + QStringLiteral("kept.txt")));
-  QCOMPARE(window_->Label1.text(), QStringLiteral("0"));
+  QCOMPARE(m_window->m_folderCounter.text(), QStringLiteral("0"));
 }
 
-QTEST_MAIN(FrmMasterHotKeyTest)
+QTEST_MAIN(MainWindowHotKeyTest)
 #include "main_window_hot_key_test.moc"

@@ -16,8 +16,8 @@
 #include "ui/windows/about_window.h"
 #include "ui/windows/main_window.h"
 
-using tressel::ui::TAbout;
-using tressel::ui::TFrmMaster;
+using tressel::ui::AboutWindow;
+using tressel::ui::MainWindow;
 
 namespace {
 
@@ -27,7 +27,7 @@ const QString kVersionText = QStringLiteral(TRESSEL_TEST_VERSION_TEXT);
 class SeenBoxes {
  public:
   SeenBoxes() {
-    tressel::ui::SetModalAnswerer([this](QDialog& dialog) {
+    tressel::ui::setModalAnswerer([this](QDialog& dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
         titles << box->windowTitle();
         texts << box->text();
@@ -35,7 +35,7 @@ class SeenBoxes {
       return int(QMessageBox::Ok);
     });
   }
-  ~SeenBoxes() { tressel::ui::SetModalAnswerer({}); }
+  ~SeenBoxes() { tressel::ui::setModalAnswerer({}); }
 
   QStringList titles;
   QStringList texts;
@@ -54,7 +54,7 @@ class AddressCatcher : public QObject {
 
 }  // namespace
 
-class FrmMasterStartupTest : public QObject {
+class MainWindowStartupTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -64,11 +64,11 @@ class FrmMasterStartupTest : public QObject {
   void theLogoOpensThePublishersAddress();
 };
 
-void FrmMasterStartupTest::captionCarriesTheVersionAndAFileMeansNoWrite() {
+void MainWindowStartupTest::captionCarriesTheVersionAndAFileMeansNoWrite() {
   InTemporaryDirectory here;
   QVERIFY(here.PlaceEmptyModule());
   SeenBoxes boxes;
-  TFrmMaster window(tressel::ui::PersianMasterDescription());
+  MainWindow window(tressel::ui::persianMainWindowDescription());
   if (kVersionText.isEmpty()) {
     // No version data: the caption keeps its design text, the box names the failure.
     QCOMPARE(window.windowTitle(), QStringLiteral("Tressel"));
@@ -81,17 +81,17 @@ void FrmMasterStartupTest::captionCarriesTheVersionAndAFileMeansNoWrite() {
   QCOMPARE(QFileInfo(here.ModulePath()).size(), 0);
 }
 
-void FrmMasterStartupTest::aFolderOfThatNameShowsTheCreateFailure() {
+void MainWindowStartupTest::aFolderOfThatNameShowsTheCreateFailure() {
   InTemporaryDirectory here;
   QVERIFY(QDir().mkdir(here.ModulePath()));
   SeenBoxes boxes;
-  TFrmMaster window(tressel::ui::PersianMasterDescription());
+  MainWindow window(tressel::ui::persianMainWindowDescription());
   if (kVersionText.isEmpty()) {
     // The version failure ends the handler before the module step.
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY(boxes.texts[0].startsWith(QStringLiteral("System Error.")));
   } else {
-    QCOMPARE(boxes.titles, QStringList{QStringLiteral("frm_master_startup_test")});
+    QCOMPARE(boxes.titles, QStringList{QStringLiteral("main_window_startup_test")});
     QCOMPARE(
         boxes.texts,
         QStringList{
@@ -101,44 +101,44 @@ void FrmMasterStartupTest::aFolderOfThatNameShowsTheCreateFailure() {
   QVERIFY(QFileInfo(here.ModulePath()).isDir());
 }
 
-void FrmMasterStartupTest::theAboutButtonShowsTheOneAboutWindow() {
+void MainWindowStartupTest::theAboutButtonShowsTheOneAboutWindow() {
   InTemporaryDirectory here;
   QVERIFY(here.PlaceEmptyModule());
   SeenBoxes boxes;
-  TFrmMaster window(tressel::ui::PersianMasterDescription());
-  TAbout about(tressel::ui::PersianAboutDescription(), &window);
+  MainWindow window(tressel::ui::persianMainWindowDescription());
+  AboutWindow about(tressel::ui::persianAboutDescription(), &window);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   QVERIFY(!about.isVisible());
-  QTest::mouseClick(&window.scGPCharGlyphButton5, Qt::LeftButton);
+  QTest::mouseClick(&window.m_aboutButton, Qt::LeftButton);
   QVERIFY(QTest::qWaitForWindowExposed(&about));
   const QRect first = about.geometry();
-  QTest::mouseClick(&window.scGPCharGlyphButton5, Qt::LeftButton);
+  QTest::mouseClick(&window.m_aboutButton, Qt::LeftButton);
   QTRY_VERIFY(about.isActiveWindow());
   QCOMPARE(about.geometry(), first);
-  QCOMPARE(window.findChildren<TAbout*>().size(), 1);
+  QCOMPARE(window.findChildren<AboutWindow*>().size(), 1);
   // Closed and shown again: where it was left.
   const QRect moved = first.translated(-37, 23);
   about.setGeometry(moved);
   QVERIFY(about.close());
-  QTest::mouseClick(&window.scGPCharGlyphButton5, Qt::LeftButton);
+  QTest::mouseClick(&window.m_aboutButton, Qt::LeftButton);
   QVERIFY(QTest::qWaitForWindowExposed(&about));
   QTRY_COMPARE(about.geometry(), moved);
   // Only the version failure, in the program that carries none.
   QCOMPARE(boxes.texts.size(), kVersionText.isEmpty() ? 1 : 0);
 }
 
-void FrmMasterStartupTest::theLogoOpensThePublishersAddress() {
+void MainWindowStartupTest::theLogoOpensThePublishersAddress() {
   InTemporaryDirectory here;
   QVERIFY(here.PlaceEmptyModule());
   SeenBoxes boxes;
   AddressCatcher catcher;
   QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
-  TFrmMaster window(tressel::ui::PersianMasterDescription());
+  MainWindow window(tressel::ui::persianMainWindowDescription());
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  QTest::mouseClick(&window.Logo_Image, Qt::LeftButton);
-  QTest::mouseClick(&window.Logo_Image, Qt::LeftButton);
+  QTest::mouseClick(&window.m_logo, Qt::LeftButton);
+  QTest::mouseClick(&window.m_logo, Qt::LeftButton);
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
   const std::string expected = tressel::core::QuotesEscaped(tressel::core::kPublisherUrl);
   const QUrl url(QString::fromStdString(expected));
@@ -147,5 +147,5 @@ void FrmMasterStartupTest::theLogoOpensThePublishersAddress() {
   QCOMPARE(url.toString(), QStringLiteral("https://tressel.test/"));
 }
 
-QTEST_MAIN(FrmMasterStartupTest)
+QTEST_MAIN(MainWindowStartupTest)
 #include "main_window_startup_test.moc"

@@ -16,9 +16,9 @@
 #include "ui/windows/main_window.h"
 #include "ui/windows/main_window_description.h"
 
-using tressel::ui::MasterDescription;
-using tressel::ui::PersianMasterDescription;
-using tressel::ui::TFrmMaster;
+using tressel::ui::MainWindow;
+using tressel::ui::MainWindowDescription;
+using tressel::ui::persianMainWindowDescription;
 namespace texts = tressel::core::texts;
 
 Q_DECLARE_METATYPE(std::string)
@@ -30,7 +30,7 @@ const QString kWarningTitle = QStringLiteral(u"اخطار");
 const QString kOk = QStringLiteral(u"تائید");
 
 QString Str(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromUtf8(text);
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -52,9 +52,9 @@ QByteArray Pattern(int size, int seed) {
   return bytes;
 }
 
-// The window as the program shows it: shown, with FormShow run.
-std::unique_ptr<TFrmMaster> ShownWindow(const MasterDescription& description) {
-  auto window = std::make_unique<TFrmMaster>(description);
+// The window as the program shows it: shown, with onWindowShown run.
+std::unique_ptr<MainWindow> ShownWindow(const MainWindowDescription& description) {
+  auto window = std::make_unique<MainWindow>(description);
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) {
     return nullptr;
@@ -93,7 +93,7 @@ bool Near(const QColor& a, const QColor& b, int tolerance) {
 
 }  // namespace
 
-class FrmMasterTest : public QObject {
+class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -127,23 +127,23 @@ class FrmMasterTest : public QObject {
   void rendersTheWindow();
 
  private:
-  QTemporaryDir dir_;
+  QTemporaryDir m_dir;
 };
 
-void FrmMasterTest::initTestCase() {
+void MainWindowTest::initTestCase() {
   QVERIFY(EnterFolderWithModuleFile());
 }
 
-void FrmMasterTest::init() {
-  QVERIFY(dir_.isValid());
+void MainWindowTest::init() {
+  QVERIFY(m_dir.isValid());
 }
 
-void FrmMasterTest::cleanup() {
-  QDir(dir_.path()).removeRecursively();
-  QDir().mkpath(dir_.path());
+void MainWindowTest::cleanup() {
+  QDir(m_dir.path()).removeRecursively();
+  QDir().mkpath(m_dir.path());
 }
 
-void FrmMasterTest::controlsStandAtTheirPlaces_data() {
+void MainWindowTest::controlsStandAtTheirPlaces_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QRect>("place");
   QTest::newRow("Logo_Image") << "Logo_Image" << QRect(300, 8, 136, 105);
@@ -159,81 +159,87 @@ void FrmMasterTest::controlsStandAtTheirPlaces_data() {
   QTest::newRow("ProgressBarFolder") << "ProgressBarFolder" << QRect(8, 551, 401, 17);
 }
 
-void FrmMasterTest::controlsStandAtTheirPlaces() {
+void MainWindowTest::controlsStandAtTheirPlaces() {
   QFETCH(QString, name);
   QFETCH(QRect, place);
-  TFrmMaster window(PersianMasterDescription());
+  MainWindow window(persianMainWindowDescription());
   const auto* control = window.findChild<QWidget*>(name);
   QVERIFY(control != nullptr);
   QCOMPARE(control->geometry(), place);
 }
 
-void FrmMasterTest::windowIsFixedAndStartsEmpty() {
-  auto window = ShownWindow(PersianMasterDescription());
+void MainWindowTest::windowIsFixedAndStartsEmpty() {
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   QCOMPARE(window->size(), QSize(663, 615));
   QCOMPARE(window->minimumSize(), QSize(663, 615));
   QCOMPARE(window->maximumSize(), QSize(663, 615));
   QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
   QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
-  QCOMPARE(PersianMasterDescription().caption, QStringLiteral("Tressel"));
+  QCOMPARE(persianMainWindowDescription().caption, QStringLiteral("Tressel"));
   QVERIFY(window->windowTitle().startsWith(QStringLiteral("Tressel")));
   QCOMPARE(window->layoutDirection(), Qt::RightToLeft);
 
   // Texts of the Persian variant.
-  QCOMPARE(window->Start.text(), QStringLiteral(u"آغاز عملیات"));
-  QCOMPARE(window->FolderListClear.text(), QStringLiteral(u"پاک کردن لیست پوشه مقصد"));
-  QCOMPARE(window->Title2_Label.text(), QStringLiteral("Tressel  "));
-  QCOMPARE(window->Title1_Label.text(), Str(tressel::core::kPublisherAddress));
-  QCOMPARE(window->Label7.text(), QStringLiteral(u"F6  انتخاب پوشه با مسیر clipboard"));
-  QCOMPARE(window->ListFile.model()->headerData(0, Qt::Horizontal).toString(),
+  QCOMPARE(window->m_startButton.text(), QStringLiteral(u"آغاز عملیات"));
+  QCOMPARE(window->m_clearFoldersButton.text(), QStringLiteral(u"پاک کردن لیست پوشه مقصد"));
+  QCOMPARE(window->m_productName.text(), QStringLiteral("Tressel  "));
+  QCOMPARE(window->m_publisherAddress.text(), Str(tressel::core::kPublisherAddress));
+  QCOMPARE(window->m_folderHotKeyHint.text(), QStringLiteral(u"F6  انتخاب پوشه با مسیر clipboard"));
+  QCOMPARE(window->m_fileList.model()->headerData(0, Qt::Horizontal).toString(),
            QStringLiteral(u"مسیر"));
-  QCOMPARE(window->ListFile.model()->headerData(1, Qt::Horizontal).toString(),
+  QCOMPARE(window->m_fileList.model()->headerData(1, Qt::Horizontal).toString(),
            QStringLiteral(u"نام فایل"));
-  QCOMPARE(window->Start.glyphNumber(), 309);
-  QCOMPARE(window->FolderAdd.glyphColor(), QColor(128, 0, 128));
+  QCOMPARE(window->m_startButton.glyphNumber(), 309);
+  QCOMPARE(window->m_chooseFolderButton.glyphColor(), QColor(128, 0, 128));
 
   // Fonts: the window's 11 pixels; the titles bold purple at 16 and 27 pixels.
   QCOMPARE(window->font().pixelSize(), 11);
-  QCOMPARE(window->Label2.font().pixelSize(), 11);
-  QCOMPARE(window->Title2_Label.font().pixelSize(), 16);
-  QCOMPARE(window->Title1_Label.font().pixelSize(), 27);
-  QVERIFY(window->Title1_Label.font().bold());
-  QCOMPARE(window->Title1_Label.palette().color(QPalette::WindowText), QColor(128, 0, 128));
-  QCOMPARE(window->Logo_Image.cursor().shape(), Qt::PointingHandCursor);
-  QVERIFY(window->Logo_Image.hasScaledContents());
-  QCOMPARE(window->Logo_Image.pixmap().size(), QSize(1471, 818));
-  QVERIFY(window->Logo_Image.pixmap().hasAlphaChannel());
+  QCOMPARE(window->m_folderCounterCaption.font().pixelSize(), 11);
+  QCOMPARE(window->m_productName.font().pixelSize(), 16);
+  QCOMPARE(window->m_publisherAddress.font().pixelSize(), 27);
+  QVERIFY(window->m_publisherAddress.font().bold());
+  QCOMPARE(window->m_publisherAddress.palette().color(QPalette::WindowText), QColor(128, 0, 128));
+  QCOMPARE(window->m_logo.cursor().shape(), Qt::PointingHandCursor);
+  QVERIFY(window->m_logo.hasScaledContents());
+  QCOMPARE(window->m_logo.pixmap().size(), QSize(1471, 818));
+  QVERIFY(window->m_logo.pixmap().hasAlphaChannel());
   // Labels that do not move keep the right edge of their design box.
-  QCOMPARE(window->Label5.geometry().left() + window->Label5.width(), 413 + 76);
-  QCOMPARE(window->Label6.geometry().left() + window->Label6.width(), 413 + 84);
-  QCOMPARE(window->Label2.geometry().left() + window->Label2.width(), 100 + 127);
-  QCOMPARE(window->Title1_Label.geometry().left() + window->Title1_Label.width(), 95 + 175);
-  QCOMPARE(window->Label2.y(), 525);
+  QCOMPARE(
+      window->m_folderProgressCaption.geometry().left() + window->m_folderProgressCaption.width(),
+      413 + 76);
+  QCOMPARE(window->m_fileProgressCaption.geometry().left() + window->m_fileProgressCaption.width(),
+           413 + 84);
+  QCOMPARE(
+      window->m_folderCounterCaption.geometry().left() + window->m_folderCounterCaption.width(),
+      100 + 127);
+  QCOMPARE(window->m_publisherAddress.geometry().left() + window->m_publisherAddress.width(),
+           95 + 175);
+  QCOMPARE(window->m_folderCounterCaption.y(), 525);
 
   // Lists read left to right; the bars fill from the left.
-  QCOMPARE(window->ListFile.layoutDirection(), Qt::LeftToRight);
-  QCOMPARE(window->ListFolder.layoutDirection(), Qt::LeftToRight);
-  QCOMPARE(window->ProgressBar1.layoutDirection(), Qt::LeftToRight);
-  QCOMPARE(window->ListFolder.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  QVERIFY(window->ListFile.showGrid());
-  QCOMPARE(window->ListFile.selectionMode(), QAbstractItemView::ExtendedSelection);
-  QCOMPARE(window->ListFile.selectionBehavior(), QAbstractItemView::SelectRows);
-  QCOMPARE(window->ListFolder.selectionMode(), QAbstractItemView::SingleSelection);
-  QVERIFY(window->ListFolder.uniformItemSizes());
-  QVERIFY(!window->ListFile.horizontalHeader()->sectionsClickable());
+  QCOMPARE(window->m_fileList.layoutDirection(), Qt::LeftToRight);
+  QCOMPARE(window->m_folderList.layoutDirection(), Qt::LeftToRight);
+  QCOMPARE(window->m_fileProgressBar.layoutDirection(), Qt::LeftToRight);
+  QCOMPARE(window->m_folderList.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  QVERIFY(window->m_fileList.showGrid());
+  QCOMPARE(window->m_fileList.selectionMode(), QAbstractItemView::ExtendedSelection);
+  QCOMPARE(window->m_fileList.selectionBehavior(), QAbstractItemView::SelectRows);
+  QCOMPARE(window->m_folderList.selectionMode(), QAbstractItemView::SingleSelection);
+  QVERIFY(window->m_folderList.uniformItemSizes());
+  QVERIFY(!window->m_fileList.horizontalHeader()->sectionsClickable());
 
   // Counters emptied when shown; bars at 0 of 0..100; lists empty.
-  QCOMPARE(window->Label1.text(), QString());
-  QCOMPARE(window->Label3.text(), QString());
-  for (const QProgressBar* bar : {&window->ProgressBar1, &window->ProgressBarFolder}) {
+  QCOMPARE(window->m_folderCounter.text(), QString());
+  QCOMPARE(window->m_fileCounter.text(), QString());
+  for (const QProgressBar* bar : {&window->m_fileProgressBar, &window->m_folderProgressBar}) {
     QCOMPARE(bar->minimum(), 0);
     QCOMPARE(bar->maximum(), 100);
     QCOMPARE(bar->value(), 0);
     QVERIFY(!bar->isTextVisible());
   }
-  QCOMPARE(window->ListFile.model()->rowCount(), 0);
-  QCOMPARE(window->ListFolder.model()->rowCount(), 0);
+  QCOMPARE(window->m_fileList.model()->rowCount(), 0);
+  QCOMPARE(window->m_folderList.model()->rowCount(), 0);
 
   // Centred on the screen.
   const QRect screen = window->screen()->geometry();
@@ -241,8 +247,8 @@ void FrmMasterTest::windowIsFixedAndStartsEmpty() {
   QVERIFY(std::abs(window->geometry().center().y() - screen.center().y()) <= 40);
 }
 
-void FrmMasterTest::onlyTheListsTakeTheFocus() {
-  auto window = ShownWindow(PersianMasterDescription());
+void MainWindowTest::onlyTheListsTakeTheFocus() {
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -255,49 +261,49 @@ void FrmMasterTest::onlyTheListsTakeTheFocus() {
     }
   }
   QCOMPARE(focusable.size(), 2);
-  QVERIFY(focusable.contains(&window->ListFile));
-  QVERIFY(focusable.contains(&window->ListFolder));
+  QVERIFY(focusable.contains(&window->m_fileList));
+  QVERIFY(focusable.contains(&window->m_folderList));
 
-  QTRY_COMPARE(QApplication::focusWidget(), &window->ListFile);
+  QTRY_COMPARE(QApplication::focusWidget(), &window->m_fileList);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  QCOMPARE(QApplication::focusWidget(), &window->ListFolder);
+  QCOMPARE(QApplication::focusWidget(), &window->m_folderList);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  QCOMPARE(QApplication::focusWidget(), &window->ListFile);
+  QCOMPARE(QApplication::focusWidget(), &window->m_fileList);
 
   // A click on a button leaves the focus where it was.
   DialogAnswers answers;
-  QTest::mouseClick(&window->FolderListClear, Qt::LeftButton);
-  QCOMPARE(QApplication::focusWidget(), &window->ListFile);
-  QCOMPARE(window->Label1.text(), QStringLiteral("0"));
+  QTest::mouseClick(&window->m_clearFoldersButton, Qt::LeftButton);
+  QCOMPARE(QApplication::focusWidget(), &window->m_fileList);
+  QCOMPARE(window->m_folderCounter.text(), QStringLiteral("0"));
 }
 
-void FrmMasterTest::startRefusesEmptyLists_data() {
+void MainWindowTest::startRefusesEmptyLists_data() {
   QTest::addColumn<bool>("with_files");
   QTest::addColumn<std::string>("notice");
   QTest::newRow("both lists empty") << false << std::string(texts::kNoFileSelected);
   QTest::newRow("no folder") << true << std::string(texts::kNoFolderSelected);
 }
 
-void FrmMasterTest::startRefusesEmptyLists() {
+void MainWindowTest::startRefusesEmptyLists() {
   QFETCH(bool, with_files);
   QFETCH(std::string, notice);
-  const QString source = dir_.filePath(QStringLiteral("a.txt"));
+  const QString source = m_dir.filePath(QStringLiteral("a.txt"));
   QVERIFY(WriteFile(source, "alpha"));
 
-  auto window = ShownWindow(PersianMasterDescription());
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   DialogAnswers answers;
   if (with_files) {
-    answers.open_file = ChooseFiles(dir_.path(), {QStringLiteral("a.txt")});
-    QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
-    QCOMPARE(window->ListFile.model()->rowCount(), 1);
+    answers.open_file = ChooseFiles(m_dir.path(), {QStringLiteral("a.txt")});
+    QTest::mouseClick(&window->m_addFilesButton, Qt::LeftButton);
+    QCOMPARE(window->m_fileList.model()->rowCount(), 1);
   }
   // Bars away from 0, so that the reset shows.
-  window->FolderProgress().SetPosition(40);
-  window->FileProgress().SetPosition(70);
-  window->ShowViews();
+  window->folderProgress().SetPosition(40);
+  window->fileProgress().SetPosition(70);
+  window->showViews();
 
-  QTest::mouseClick(&window->Start, Qt::LeftButton);
+  QTest::mouseClick(&window->m_startButton, Qt::LeftButton);
 
   QCOMPARE(answers.notices.size(), std::size_t{1});
   const SeenNotice& seen = answers.notices.front();
@@ -306,14 +312,14 @@ void FrmMasterTest::startRefusesEmptyLists() {
   QCOMPARE(seen.button, kOk);
   QCOMPARE(seen.framed, FramedNotice(kErrorTitle, notice, kOk));
   QVERIFY(seen.has_icon);
-  QCOMPARE(window->ProgressBarFolder.value(), 0);
-  QCOMPARE(window->ProgressBar1.value(), 0);
+  QCOMPARE(window->m_folderProgressBar.value(), 0);
+  QCOMPARE(window->m_fileProgressBar.value(), 0);
 }
 
-void FrmMasterTest::fullRunCopiesEveryFileIntoEveryFolder() {
+void MainWindowTest::fullRunCopiesEveryFileIntoEveryFolder() {
   // Two sources, one of several blocks; a tree with a hidden folder that is left out.
-  const QString sources = dir_.filePath(QStringLiteral("sources"));
-  const QString tree = dir_.filePath(QStringLiteral("tree"));
+  const QString sources = m_dir.filePath(QStringLiteral("sources"));
+  const QString tree = m_dir.filePath(QStringLiteral("tree"));
   QVERIFY(QDir().mkpath(sources));
   for (const char* folder : {"A/A1", "A/A2", "B", ".hidden/C"}) {
     QVERIFY(QDir(tree).mkpath(QString::fromLatin1(folder)));
@@ -323,26 +329,26 @@ void FrmMasterTest::fullRunCopiesEveryFileIntoEveryFolder() {
   QVERIFY(WriteFile(sources + QStringLiteral("/small.txt"), small));
   QVERIFY(WriteFile(sources + QStringLiteral("/large.bin"), large));
 
-  auto window = ShownWindow(PersianMasterDescription());
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   DialogAnswers answers;
   answers.open_file =
       ChooseFiles(sources, {QStringLiteral("small.txt"), QStringLiteral("large.bin")});
   answers.folder_browser = ChooseFolder(tree);
 
-  QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
+  QTest::mouseClick(&window->m_addFilesButton, Qt::LeftButton);
   QCOMPARE(answers.open_file_count, 1);
-  const QAbstractItemModel& files = *window->ListFile.model();
+  const QAbstractItemModel& files = *window->m_fileList.model();
   QCOMPARE(files.rowCount(), 2);
   QCOMPARE(files.index(0, 0).data().toString(), sources + QStringLiteral("/small.txt"));
   QCOMPARE(files.index(0, 1).data().toString(), QStringLiteral("small.txt"));
   QCOMPARE(files.index(1, 0).data().toString(), sources + QStringLiteral("/large.bin"));
   QCOMPARE(files.index(1, 1).data().toString(), QStringLiteral("large.bin"));
-  QCOMPARE(window->Label3.text(), QStringLiteral("2"));
+  QCOMPARE(window->m_fileCounter.text(), QStringLiteral("2"));
 
-  QTest::mouseClick(&window->FolderAdd, Qt::LeftButton);
+  QTest::mouseClick(&window->m_chooseFolderButton, Qt::LeftButton);
   QCOMPARE(answers.folder_browser_count, 1);
-  const QAbstractItemModel& folders = *window->ListFolder.model();
+  const QAbstractItemModel& folders = *window->m_folderList.model();
   const QStringList expected_folders = {
       tree + QStringLiteral("/A/"), tree + QStringLiteral("/A/A1/"),
       tree + QStringLiteral("/A/A2/"), tree + QStringLiteral("/B/")};
@@ -350,7 +356,7 @@ void FrmMasterTest::fullRunCopiesEveryFileIntoEveryFolder() {
   for (int i = 0; i < expected_folders.size(); ++i) {
     QCOMPARE(folders.index(i, 0).data().toString(), expected_folders[i]);
   }
-  QCOMPARE(window->Label1.text(), QStringLiteral("4"));
+  QCOMPARE(window->m_folderCounter.text(), QStringLiteral("4"));
   QVERIFY(answers.notices.empty());
 
   // What the bars show while the closing notice is open.
@@ -359,16 +365,16 @@ void FrmMasterTest::fullRunCopiesEveryFileIntoEveryFolder() {
   int file_value = -1;
   int file_maximum = -1;
   answers.during_notice = [&](const SeenNotice&) {
-    folder_value = window->ProgressBarFolder.value();
-    folder_maximum = window->ProgressBarFolder.maximum();
-    file_value = window->ProgressBar1.value();
-    file_maximum = window->ProgressBar1.maximum();
+    folder_value = window->m_folderProgressBar.value();
+    folder_maximum = window->m_folderProgressBar.maximum();
+    file_value = window->m_fileProgressBar.value();
+    file_maximum = window->m_fileProgressBar.maximum();
   };
-  QTest::mouseClick(&window->Start, Qt::LeftButton);
+  QTest::mouseClick(&window->m_startButton, Qt::LeftButton);
 
   QCOMPARE(answers.notices.size(), std::size_t{1});
   const SeenNotice& done = answers.notices.front();
-  QCOMPARE(done.title, tressel::ui::ApplicationTitle());
+  QCOMPARE(done.title, tressel::ui::applicationTitle());
   QCOMPARE(done.text, ShownText(texts::kCompletion));
   QCOMPARE(done.button, kOk);
   QVERIFY(!done.has_icon);
@@ -387,24 +393,24 @@ void FrmMasterTest::fullRunCopiesEveryFileIntoEveryFolder() {
   QCOMPARE(folder_value, 4);
   QCOMPARE(file_maximum, large.size());
   QCOMPARE(file_value, large.size());
-  QCOMPARE(window->FolderProgress().Maximum(), 4);
-  QCOMPARE(window->FolderProgress().Position(), 4);
-  QCOMPARE(window->FileProgress().Maximum(), large.size());
-  QCOMPARE(window->FileProgress().Position(), large.size());
-  QCOMPARE(window->ProgressBarFolder.value(), 4);
-  QCOMPARE(window->ProgressBar1.value(), large.size());
+  QCOMPARE(window->folderProgress().maximum(), 4);
+  QCOMPARE(window->folderProgress().position(), 4);
+  QCOMPARE(window->fileProgress().maximum(), large.size());
+  QCOMPARE(window->fileProgress().position(), large.size());
+  QCOMPARE(window->m_folderProgressBar.value(), 4);
+  QCOMPARE(window->m_fileProgressBar.value(), large.size());
   // The lists stay for another run.
   QCOMPARE(files.rowCount(), 2);
   QCOMPARE(folders.rowCount(), 4);
 }
 
-void FrmMasterTest::folderBrowserOpensAtTheFolderConfirmedLast() {
-  const QString first = dir_.filePath(QStringLiteral("first"));
-  const QString second = dir_.filePath(QStringLiteral("second"));
+void MainWindowTest::folderBrowserOpensAtTheFolderConfirmedLast() {
+  const QString first = m_dir.filePath(QStringLiteral("first"));
+  const QString second = m_dir.filePath(QStringLiteral("second"));
   QVERIFY(QDir().mkpath(first + QStringLiteral("/x")));
   QVERIFY(QDir().mkpath(second + QStringLiteral("/y")));
 
-  auto window = ShownWindow(PersianMasterDescription());
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   DialogAnswers answers;
   QStringList offered;
@@ -413,8 +419,8 @@ void FrmMasterTest::folderBrowserOpensAtTheFolderConfirmedLast() {
     dialog.selectFile(first);
     return static_cast<int>(QDialog::Accepted);
   };
-  QTest::mouseClick(&window->FolderAdd, Qt::LeftButton);
-  QCOMPARE(window->ListFolder.model()->rowCount(), 1);
+  QTest::mouseClick(&window->m_chooseFolderButton, Qt::LeftButton);
+  QCOMPARE(window->m_folderList.model()->rowCount(), 1);
 
   // Cancelled: nothing changes, the remembered folder neither.
   answers.folder_browser = [&](QFileDialog& dialog) {
@@ -422,58 +428,58 @@ void FrmMasterTest::folderBrowserOpensAtTheFolderConfirmedLast() {
     dialog.selectFile(second);
     return static_cast<int>(QDialog::Rejected);
   };
-  QTest::mouseClick(&window->FolderAdd, Qt::LeftButton);
-  QCOMPARE(window->ListFolder.model()->index(0, 0).data().toString(),
+  QTest::mouseClick(&window->m_chooseFolderButton, Qt::LeftButton);
+  QCOMPARE(window->m_folderList.model()->index(0, 0).data().toString(),
            first + QStringLiteral("/x/"));
-  QCOMPARE(window->FolderDialog1.Directory(), first);
+  QCOMPARE(window->m_folderBrowser.directory(), first);
 
   answers.folder_browser = [&](QFileDialog& dialog) {
     offered.append(dialog.selectedFiles().value(0));
     return static_cast<int>(QDialog::Accepted);
   };
-  QTest::mouseClick(&window->FolderAdd, Qt::LeftButton);
+  QTest::mouseClick(&window->m_chooseFolderButton, Qt::LeftButton);
   QCOMPARE(offered.size(), 3);
   QCOMPARE(offered[1], first);
   QCOMPARE(offered[2], first);
-  QCOMPARE(window->ListFolder.model()->index(0, 0).data().toString(),
+  QCOMPARE(window->m_folderList.model()->index(0, 0).data().toString(),
            first + QStringLiteral("/x/"));
 }
 
-void FrmMasterTest::cancellingTheFileDialogOnlyResetsTheBars() {
-  auto window = ShownWindow(PersianMasterDescription());
+void MainWindowTest::cancellingTheFileDialogOnlyResetsTheBars() {
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   DialogAnswers answers;
-  window->FolderProgress().SetMaximum(10);
-  window->FolderProgress().SetPosition(5);
-  window->FileProgress().SetPosition(50);
-  window->ShowViews();
+  window->folderProgress().SetMaximum(10);
+  window->folderProgress().SetPosition(5);
+  window->fileProgress().SetPosition(50);
+  window->showViews();
   int folder_bar_when_open = -1;
   int file_bar_when_open = -1;
   answers.open_file = [&](QFileDialog&) {
-    folder_bar_when_open = window->ProgressBarFolder.value();
-    file_bar_when_open = window->ProgressBar1.value();
+    folder_bar_when_open = window->m_folderProgressBar.value();
+    file_bar_when_open = window->m_fileProgressBar.value();
     return static_cast<int>(QDialog::Rejected);
   };
-  QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
+  QTest::mouseClick(&window->m_addFilesButton, Qt::LeftButton);
   QCOMPARE(answers.open_file_count, 1);
   // Reset before the dialog opened, and shown.
   QCOMPARE(folder_bar_when_open, 0);
   QCOMPARE(file_bar_when_open, 0);
-  QCOMPARE(window->ListFile.model()->rowCount(), 0);
-  QCOMPARE(window->Label3.text(), QString());
+  QCOMPARE(window->m_fileList.model()->rowCount(), 0);
+  QCOMPARE(window->m_fileCounter.text(), QString());
   QVERIFY(answers.notices.empty());
 }
 
-void FrmMasterTest::fileDelWithoutSelectionWarns() {
-  QVERIFY(WriteFile(dir_.filePath(QStringLiteral("a.txt")), "a"));
-  auto window = ShownWindow(PersianMasterDescription());
+void MainWindowTest::fileDelWithoutSelectionWarns() {
+  QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("a.txt")), "a"));
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   DialogAnswers answers;
-  answers.open_file = ChooseFiles(dir_.path(), {QStringLiteral("a.txt")});
-  QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
-  window->ListFile.clearSelection();
+  answers.open_file = ChooseFiles(m_dir.path(), {QStringLiteral("a.txt")});
+  QTest::mouseClick(&window->m_addFilesButton, Qt::LeftButton);
+  window->m_fileList.clearSelection();
 
-  QTest::mouseClick(&window->FileDel, Qt::LeftButton);
+  QTest::mouseClick(&window->m_deleteFilesButton, Qt::LeftButton);
 
   QCOMPARE(answers.notices.size(), std::size_t{1});
   const SeenNotice& seen = answers.notices.front();
@@ -482,70 +488,70 @@ void FrmMasterTest::fileDelWithoutSelectionWarns() {
   QCOMPARE(seen.button, kOk);
   QCOMPARE(seen.framed, FramedNotice(kWarningTitle, texts::kSelectFileFirst, kOk));
   QVERIFY(seen.has_icon);
-  QCOMPARE(window->ListFile.model()->rowCount(), 1);
-  QCOMPARE(window->Label3.text(), QStringLiteral("1"));
+  QCOMPARE(window->m_fileList.model()->rowCount(), 1);
+  QCOMPARE(window->m_fileCounter.text(), QStringLiteral("1"));
 }
 
-void FrmMasterTest::fileDelRemovesTheSelectedRows() {
+void MainWindowTest::fileDelRemovesTheSelectedRows() {
   QStringList names;
   for (int i = 0; i < 5; ++i) {
     names.append(QStringLiteral("f%1.txt").arg(i));
-    QVERIFY(WriteFile(dir_.filePath(names.back()), "x"));
+    QVERIFY(WriteFile(m_dir.filePath(names.back()), "x"));
   }
-  auto window = ShownWindow(PersianMasterDescription());
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   DialogAnswers answers;
-  answers.open_file = ChooseFiles(dir_.path(), names);
-  QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
-  QCOMPARE(window->ListFile.model()->rowCount(), 5);
-  QCOMPARE(window->Label3.text(), QStringLiteral("5"));
+  answers.open_file = ChooseFiles(m_dir.path(), names);
+  QTest::mouseClick(&window->m_addFilesButton, Qt::LeftButton);
+  QCOMPARE(window->m_fileList.model()->rowCount(), 5);
+  QCOMPARE(window->m_fileCounter.text(), QStringLiteral("5"));
 
   // Rows 1 and 3 with Ctrl, as a user selects rows that are not neighbours.
-  window->ListFile.setFocus();
+  window->m_fileList.setFocus();
   const auto click_row = [&](int row, Qt::KeyboardModifiers modifiers) {
-    const QRect cell = window->ListFile.visualRect(window->ListFile.model()->index(row, 1));
-    QTest::mouseClick(window->ListFile.viewport(), Qt::LeftButton, modifiers, cell.center());
+    const QRect cell = window->m_fileList.visualRect(window->m_fileList.model()->index(row, 1));
+    QTest::mouseClick(window->m_fileList.viewport(), Qt::LeftButton, modifiers, cell.center());
   };
   click_row(1, Qt::NoModifier);
   click_row(3, Qt::ControlModifier);
-  QCOMPARE(window->SourceFiles().SelectedRows(), (std::vector<int>{1, 3}));
+  QCOMPARE(window->sourceFiles().SelectedRows(), (std::vector<int>{1, 3}));
 
-  QTest::mouseClick(&window->FileDel, Qt::LeftButton);
+  QTest::mouseClick(&window->m_deleteFilesButton, Qt::LeftButton);
   QVERIFY(answers.notices.empty());
-  const QAbstractItemModel& files = *window->ListFile.model();
+  const QAbstractItemModel& files = *window->m_fileList.model();
   QCOMPARE(files.rowCount(), 3);
   QCOMPARE(files.index(0, 1).data().toString(), QStringLiteral("f0.txt"));
   QCOMPARE(files.index(1, 1).data().toString(), QStringLiteral("f2.txt"));
   QCOMPARE(files.index(2, 1).data().toString(), QStringLiteral("f4.txt"));
-  QCOMPARE(window->Label3.text(), QStringLiteral("3"));
+  QCOMPARE(window->m_fileCounter.text(), QStringLiteral("3"));
 
-  window->ListFile.selectAll();
-  QTest::mouseClick(&window->FileDel, Qt::LeftButton);
+  window->m_fileList.selectAll();
+  QTest::mouseClick(&window->m_deleteFilesButton, Qt::LeftButton);
   QCOMPARE(files.rowCount(), 0);
-  QCOMPARE(window->Label3.text(), QStringLiteral("0"));
+  QCOMPARE(window->m_fileCounter.text(), QStringLiteral("0"));
 }
 
-void FrmMasterTest::pathIsEditableInPlaceAndTheNameIsNot() {
-  QVERIFY(WriteFile(dir_.filePath(QStringLiteral("old.txt")), "old"));
-  auto window = ShownWindow(PersianMasterDescription());
+void MainWindowTest::pathIsEditableInPlaceAndTheNameIsNot() {
+  QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("old.txt")), "old"));
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   DialogAnswers answers;
-  answers.open_file = ChooseFiles(dir_.path(), {QStringLiteral("old.txt")});
-  QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
+  answers.open_file = ChooseFiles(m_dir.path(), {QStringLiteral("old.txt")});
+  QTest::mouseClick(&window->m_addFilesButton, Qt::LeftButton);
 
-  QAbstractItemModel& files = *window->ListFile.model();
+  QAbstractItemModel& files = *window->m_fileList.model();
   QVERIFY(files.flags(files.index(0, 0)) & Qt::ItemIsEditable);
   QVERIFY(!(files.flags(files.index(0, 1)) & Qt::ItemIsEditable));
 
   // Edit through the list's own editor: F2, type, Enter.
   window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window.get()));
-  window->ListFile.setFocus();
-  window->ListFile.setCurrentIndex(files.index(0, 0));
-  QTest::keyClick(&window->ListFile, Qt::Key_F2);
+  window->m_fileList.setFocus();
+  window->m_fileList.setCurrentIndex(files.index(0, 0));
+  QTest::keyClick(&window->m_fileList, Qt::Key_F2);
   QWidget* editor = QApplication::focusWidget();
-  QVERIFY(editor != nullptr && editor != &window->ListFile);
-  const QString edited = dir_.filePath(QStringLiteral("new.txt"));
+  QVERIFY(editor != nullptr && editor != &window->m_fileList);
+  const QString edited = m_dir.filePath(QStringLiteral("new.txt"));
   QTest::keySequence(editor, QKeySequence::SelectAll);
   QTest::keyClicks(editor, edited);
   QTest::keyClick(editor, Qt::Key_Return);
@@ -553,10 +559,10 @@ void FrmMasterTest::pathIsEditableInPlaceAndTheNameIsNot() {
   // The list commits the edit once the editor has seen the key.
   QTRY_COMPARE(files.index(0, 0).data().toString(), edited);
   QCOMPARE(files.index(0, 1).data().toString(), QStringLiteral("old.txt"));
-  QCOMPARE(window->SourceFiles().PathAt(0), edited.toStdString());
+  QCOMPARE(window->sourceFiles().PathAt(0), edited.toStdString());
 }
 
-void FrmMasterTest::columnWidthsStayWithinTheirLimits_data() {
+void MainWindowTest::columnWidthsStayWithinTheirLimits_data() {
   QTest::addColumn<int>("column");
   QTest::addColumn<int>("asked");
   QTest::addColumn<int>("width");
@@ -572,23 +578,23 @@ void FrmMasterTest::columnWidthsStayWithinTheirLimits_data() {
   QTest::newRow("name far wider") << 1 << 380 << 200;
 }
 
-void FrmMasterTest::columnWidthsStayWithinTheirLimits() {
+void MainWindowTest::columnWidthsStayWithinTheirLimits() {
   QFETCH(int, column);
   QFETCH(int, asked);
   QFETCH(int, width);
-  TFrmMaster window(PersianMasterDescription());
-  QHeaderView& header = *window.ListFile.horizontalHeader();
+  MainWindow window(persianMainWindowDescription());
+  QHeaderView& header = *window.m_fileList.horizontalHeader();
   QCOMPARE(header.sectionSize(0), 369);
   QCOMPARE(header.sectionSize(1), 100);
   header.resizeSection(column, asked);
   QCOMPARE(header.sectionSize(column), width);
 }
 
-void FrmMasterTest::columnEdgeDragStopsAtTheLimit() {
+void MainWindowTest::columnEdgeDragStopsAtTheLimit() {
   // The user drags the path column's right edge far to the right, then far left.
-  auto window = ShownWindow(PersianMasterDescription());
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
-  QHeaderView& header = *window->ListFile.horizontalHeader();
+  QHeaderView& header = *window->m_fileList.horizontalHeader();
   const int y = header.height() / 2;
   const auto drag_edge = [&](int section, int to_x) {
     const int edge = header.sectionViewportPosition(section) + header.sectionSize(section) - 1;
@@ -606,7 +612,7 @@ void FrmMasterTest::columnEdgeDragStopsAtTheLimit() {
   QCOMPARE(header.sectionSize(1), 200);
 }
 
-void FrmMasterTest::countersKeepTheirReadingEdge_data() {
+void MainWindowTest::countersKeepTheirReadingEdge_data() {
   QTest::addColumn<bool>("english");
   QTest::addColumn<QString>("counter");
   QTest::addColumn<int>("edge");
@@ -616,14 +622,14 @@ void FrmMasterTest::countersKeepTheirReadingEdge_data() {
   QTest::newRow("English file counter keeps its left edge") << true << "Label3" << 160;
 }
 
-void FrmMasterTest::countersKeepTheirReadingEdge() {
+void MainWindowTest::countersKeepTheirReadingEdge() {
   QFETCH(bool, english);
   QFETCH(QString, counter);
   QFETCH(int, edge);
-  const std::optional<MasterDescription> english_description = EnglishDescription();
+  const std::optional<MainWindowDescription> english_description = EnglishDescription();
   QVERIFY(english_description);
   QCOMPARE(english_description->direction, Qt::LeftToRight);
-  auto window = ShownWindow(english ? *english_description : PersianMasterDescription());
+  auto window = ShownWindow(english ? *english_description : persianMainWindowDescription());
   QVERIFY(window);
   auto* label = window->findChild<tressel::ui::AutoSizeLabel*>(counter);
   QVERIFY(label != nullptr);
@@ -632,43 +638,43 @@ void FrmMasterTest::countersKeepTheirReadingEdge() {
     return english ? label->geometry().left() : label->geometry().left() + label->width();
   };
 
-  label->SetCaption(QStringLiteral("7"));
+  label->setCaption(QStringLiteral("7"));
   QCOMPARE(kept_edge(), edge);
   QCOMPARE(label->y(), top);
   const int one_digit = label->width();
-  label->SetCaption(QStringLiteral("1234"));
+  label->setCaption(QStringLiteral("1234"));
   QCOMPARE(kept_edge(), edge);
   QCOMPARE(label->y(), top);
   QVERIFY(label->width() > 3 * one_digit);
   QCOMPARE(label->width(), label->sizeHint().width());
-  label->SetCaption(QString());
+  label->setCaption(QString());
   QCOMPARE(kept_edge(), edge);
   QCOMPARE(label->width(), 0);
 }
 
-void FrmMasterTest::countersFollowTheHandlers() {
+void MainWindowTest::countersFollowTheHandlers() {
   // A thousand files through the dialog: the file counter grows to four digits
   // and keeps its right edge; clearing the folders writes "0" at its edge.
   QStringList names;
   for (int i = 0; i < 1000; ++i) {
     names.append(QStringLiteral("%1.dat").arg(i));
-    QVERIFY(WriteFile(dir_.filePath(names.back()), "z"));
+    QVERIFY(WriteFile(m_dir.filePath(names.back()), "z"));
   }
-  auto window = ShownWindow(PersianMasterDescription());
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   DialogAnswers answers;
-  answers.open_file = ChooseFiles(dir_.path(), names);
-  QTest::mouseClick(&window->FileAdd, Qt::LeftButton);
-  QCOMPARE(window->Label3.text(), QStringLiteral("1000"));
-  QCOMPARE(window->Label3.geometry().left() + window->Label3.width(), 303);
-  QCOMPARE(window->ListFile.model()->rowCount(), 1000);
+  answers.open_file = ChooseFiles(m_dir.path(), names);
+  QTest::mouseClick(&window->m_addFilesButton, Qt::LeftButton);
+  QCOMPARE(window->m_fileCounter.text(), QStringLiteral("1000"));
+  QCOMPARE(window->m_fileCounter.geometry().left() + window->m_fileCounter.width(), 303);
+  QCOMPARE(window->m_fileList.model()->rowCount(), 1000);
 
-  QTest::mouseClick(&window->FolderListClear, Qt::LeftButton);
-  QCOMPARE(window->Label1.text(), QStringLiteral("0"));
-  QCOMPARE(window->Label1.geometry().left() + window->Label1.width(), 94);
+  QTest::mouseClick(&window->m_clearFoldersButton, Qt::LeftButton);
+  QCOMPARE(window->m_folderCounter.text(), QStringLiteral("0"));
+  QCOMPARE(window->m_folderCounter.geometry().left() + window->m_folderCounter.width(), 94);
 }
 
-void FrmMasterTest::windowSnapsToTheWorkArea_data() {
+void MainWindowTest::windowSnapsToTheWorkArea_data() {
   QTest::addColumn<int>("distance");
   QTest::addColumn<bool>("snaps");
   QTest::newRow("9 inside") << 9 << true;
@@ -677,10 +683,10 @@ void FrmMasterTest::windowSnapsToTheWorkArea_data() {
   QTest::newRow("10 outside") << -10 << false;
 }
 
-void FrmMasterTest::windowSnapsToTheWorkArea() {
+void MainWindowTest::windowSnapsToTheWorkArea() {
   QFETCH(int, distance);
   QFETCH(bool, snaps);
-  auto window = ShownWindow(PersianMasterDescription());
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   const QRect area = window->screen()->availableGeometry();
   const int top = area.top() + 100;
@@ -693,43 +699,43 @@ void FrmMasterTest::windowSnapsToTheWorkArea() {
   QCOMPARE(window->frameGeometry().top(), top);
 }
 
-void FrmMasterTest::listsHoldOneHundredThousandEntries() {
+void MainWindowTest::listsHoldOneHundredThousandEntries() {
   constexpr int kEntries = 100'000;
-  auto window = ShownWindow(PersianMasterDescription());
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   DialogAnswers answers;
 
   // As a listing fills it: appended within one handler, shown at its end.
   for (int i = 0; i < kEntries; ++i) {
-    window->Folders().Append("/srv/tree/" + std::to_string(i) + "/");
+    window->folders().Append("/srv/tree/" + std::to_string(i) + "/");
   }
-  QCOMPARE(window->ListFolder.model()->rowCount(), 0);
-  window->ShowViews();
-  QCOMPARE(window->ListFolder.model()->rowCount(), kEntries);
-  window->ListFolder.scrollToBottom();
+  QCOMPARE(window->m_folderList.model()->rowCount(), 0);
+  window->showViews();
+  QCOMPARE(window->m_folderList.model()->rowCount(), kEntries);
+  window->m_folderList.scrollToBottom();
   QTest::qWait(20);
-  const QModelIndex bottom = window->ListFolder.model()->index(kEntries - 1, 0);
-  const QRect shown = window->ListFolder.visualRect(bottom);
-  QVERIFY(window->ListFolder.viewport()->rect().contains(shown));
-  const QModelIndex last = window->ListFolder.indexAt(shown.center());
+  const QModelIndex bottom = window->m_folderList.model()->index(kEntries - 1, 0);
+  const QRect shown = window->m_folderList.visualRect(bottom);
+  QVERIFY(window->m_folderList.viewport()->rect().contains(shown));
+  const QModelIndex last = window->m_folderList.indexAt(shown.center());
   QCOMPARE(last.row(), kEntries - 1);
   QCOMPARE(last.data().toString(), QStringLiteral("/srv/tree/99999/"));
 
   for (int i = 0; i < kEntries; ++i) {
-    window->SourceFiles().AppendRow("/src/" + std::to_string(i) + ".txt");
+    window->sourceFiles().AppendRow("/src/" + std::to_string(i) + ".txt");
   }
-  window->ShowViews();
-  QCOMPARE(window->ListFile.model()->rowCount(), kEntries);
+  window->showViews();
+  QCOMPARE(window->m_fileList.model()->rowCount(), kEntries);
 
   // Every thousandth row (a hundred scattered rows) and one long run.
   QItemSelection selection;
-  const QAbstractItemModel& files = *window->ListFile.model();
+  const QAbstractItemModel& files = *window->m_fileList.model();
   for (int row = 0; row < kEntries; row += 1000) {
     selection.select(files.index(row, 0), files.index(row, 1));
   }
   selection.select(files.index(50'001, 0), files.index(59'999, 1));
-  window->ListFile.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-  QTest::mouseClick(&window->FileDel, Qt::LeftButton);
+  window->m_fileList.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  QTest::mouseClick(&window->m_deleteFilesButton, Qt::LeftButton);
   QVERIFY(answers.notices.empty());
   int left = 0;
   for (int row = 0; row < kEntries; ++row) {
@@ -737,16 +743,16 @@ void FrmMasterTest::listsHoldOneHundredThousandEntries() {
     left += selected ? 0 : 1;
   }
   QCOMPARE(files.rowCount(), left);
-  QCOMPARE(window->Label3.text(), QString::number(left));
+  QCOMPARE(window->m_fileCounter.text(), QString::number(left));
   QCOMPARE(files.index(0, 0).data().toString(), QStringLiteral("/src/1.txt"));
   QCOMPARE(files.index(998, 0).data().toString(), QStringLiteral("/src/999.txt"));
   QCOMPARE(files.index(999, 0).data().toString(), QStringLiteral("/src/1001.txt"));
   QCOMPARE(files.index(left - 1, 0).data().toString(), QStringLiteral("/src/99999.txt"));
 
   // Clearing the big folder list through its button.
-  QTest::mouseClick(&window->FolderListClear, Qt::LeftButton);
-  QCOMPARE(window->ListFolder.model()->rowCount(), 0);
-  QCOMPARE(window->Label1.text(), QStringLiteral("0"));
+  QTest::mouseClick(&window->m_clearFoldersButton, Qt::LeftButton);
+  QCOMPARE(window->m_folderList.model()->rowCount(), 0);
+  QCOMPARE(window->m_folderCounter.text(), QStringLiteral("0"));
 }
 
 // Counts the paints of a widget.
@@ -764,65 +770,65 @@ class PaintCounter : public QObject {
   }
 };
 
-void FrmMasterTest::progressBarsRepaintWithoutTheEventLoop() {
+void MainWindowTest::progressBarsRepaintWithoutTheEventLoop() {
   // A copy run sets the bars without returning to the event loop: the bar paints
   // itself on the spot, at most once per repaint interval, and the last value
   // waits for the views to be shown.
-  auto window = ShownWindow(PersianMasterDescription());
+  auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
   QTest::qWait(50);
-  const PaintCounter counter(window->ProgressBar1);
+  const PaintCounter counter(window->m_fileProgressBar);
   QTest::qSleep(2 * tressel::ui::ProgressBarIndicator::kRepaintIntervalMs);
-  window->FileProgress().SetMaximum(1000);
-  window->FileProgress().SetPosition(500);
+  window->fileProgress().SetMaximum(1000);
+  window->fileProgress().SetPosition(500);
   QVERIFY(counter.paints >= 1);
-  QCOMPARE(window->ProgressBar1.maximum(), 1000);
-  QVERIFY(window->ProgressBar1.value() == 0 || window->ProgressBar1.value() == 500);
+  QCOMPARE(window->m_fileProgressBar.maximum(), 1000);
+  QVERIFY(window->m_fileProgressBar.value() == 0 || window->m_fileProgressBar.value() == 500);
 
   for (int position = 501; position <= 1000; ++position) {
-    window->FileProgress().SetPosition(position);
+    window->fileProgress().SetPosition(position);
   }
-  window->ShowViews();
-  QCOMPARE(window->ProgressBar1.value(), 1000);
+  window->showViews();
+  QCOMPARE(window->m_fileProgressBar.value(), 1000);
 
   // An empty range shows an empty bar, never Qt's busy animation.
-  window->FileProgress().SetMaximum(0);
-  window->FileProgress().SetPosition(0);
-  window->ShowViews();
-  QVERIFY(window->ProgressBar1.maximum() > window->ProgressBar1.minimum());
-  QCOMPARE(window->ProgressBar1.value(), window->ProgressBar1.minimum());
-  QCOMPARE(window->FileProgress().Maximum(), 0);
+  window->fileProgress().SetMaximum(0);
+  window->fileProgress().SetPosition(0);
+  window->showViews();
+  QVERIFY(window->m_fileProgressBar.maximum() > window->m_fileProgressBar.minimum());
+  QCOMPARE(window->m_fileProgressBar.value(), window->m_fileProgressBar.minimum());
+  QCOMPARE(window->fileProgress().maximum(), 0);
 }
 
-void FrmMasterTest::rendersTheWindow_data() {
+void MainWindowTest::rendersTheWindow_data() {
   QTest::addColumn<bool>("english");
   QTest::newRow("persian") << false;
   QTest::newRow("english") << true;
 }
 
-void FrmMasterTest::rendersTheWindow() {
+void MainWindowTest::rendersTheWindow() {
   QFETCH(bool, english);
-  const std::optional<MasterDescription> english_description = EnglishDescription();
+  const std::optional<MainWindowDescription> english_description = EnglishDescription();
   QVERIFY(english_description);
   QCOMPARE(english_description->direction, Qt::LeftToRight);
-  auto window = ShownWindow(english ? *english_description : PersianMasterDescription());
+  auto window = ShownWindow(english ? *english_description : persianMainWindowDescription());
   QVERIFY(window);
-  window->SourceFiles().AppendRow("/home/user/Documents/report.pdf");
-  window->SourceFiles().AppendRow("/home/user/Pictures/a very long folder name/holiday.jpg");
+  window->sourceFiles().AppendRow("/home/user/Documents/report.pdf");
+  window->sourceFiles().AppendRow("/home/user/Pictures/a very long folder name/holiday.jpg");
   for (const char* folder : {"/srv/share/A/", "/srv/share/A/A1/", "/srv/share/B/"}) {
-    window->Folders().Append(folder);
+    window->folders().Append(folder);
   }
-  window->Label1.SetCaption(QStringLiteral("3"));
-  window->Label3.SetCaption(QStringLiteral("2"));
-  window->FolderProgress().SetMaximum(3);
-  window->FolderProgress().SetPosition(2);
-  window->FileProgress().SetMaximum(100);
-  window->FileProgress().SetPosition(30);
-  window->ShowViews();
+  window->m_folderCounter.setCaption(QStringLiteral("3"));
+  window->m_fileCounter.setCaption(QStringLiteral("2"));
+  window->folderProgress().SetMaximum(3);
+  window->folderProgress().SetPosition(2);
+  window->fileProgress().SetMaximum(100);
+  window->fileProgress().SetPosition(30);
+  window->showViews();
   QTest::qWait(50);
 
   const QImage image = window->grab().toImage();
-  const QString file = QStringLiteral(TRESSEL_RENDER_DIR "/frm_master_%1.png")
+  const QString file = QStringLiteral(TRESSEL_RENDER_DIR "/main_window_%1.png")
                            .arg(english ? QStringLiteral("english") : QStringLiteral("persian"));
   QVERIFY(image.save(file));
   QCOMPARE(image.size() / image.devicePixelRatio(), QSize(663, 615));
@@ -839,7 +845,7 @@ void FrmMasterTest::rendersTheWindow() {
   QCOMPARE(file_empty, folder_empty);
   // Some pixel of the publisher's address is purple.
   bool purple_text = false;
-  const QRect title = window->Title1_Label.geometry();
+  const QRect title = window->m_publisherAddress.geometry();
   for (int y = title.top(); y <= title.bottom() && !purple_text; ++y) {
     for (int x = title.left(); x <= title.right() && !purple_text; ++x) {
       purple_text = Near(PixelAt(image, QPoint(x, y)), QColor(128, 0, 128), 10);
@@ -848,5 +854,5 @@ void FrmMasterTest::rendersTheWindow() {
   QVERIFY(purple_text);
 }
 
-QTEST_MAIN(FrmMasterTest)
+QTEST_MAIN(MainWindowTest)
 #include "main_window_test.moc"

@@ -15,11 +15,11 @@
 #include "ui/dialogs/notice_box.h"
 #include "ui/startup/window_variants.h"
 
-using tressel::ui::MasterDescription;
+using tressel::ui::MainWindowDescription;
 using tressel::ui::NoticeBox;
 
 DialogAnswers::DialogAnswers() {
-  tressel::ui::SetModalAnswerer([this](QDialog& dialog) -> int {
+  tressel::ui::setModalAnswerer([this](QDialog& dialog) -> int {
     if (auto* box = qobject_cast<NoticeBox*>(&dialog)) {
       SeenNotice seen;
       seen.title = box->windowTitle();
@@ -66,7 +66,7 @@ DialogAnswers::DialogAnswers() {
 }
 
 DialogAnswers::~DialogAnswers() {
-  tressel::ui::SetModalAnswerer({});
+  tressel::ui::setModalAnswerer({});
 }
 
 bool EnterFolderWithModuleFile() {
@@ -86,15 +86,14 @@ QString FramedNotice(const QString& title, std::string_view text, const QString&
 }
 
 QString ShownText(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
-      .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return QString::fromUtf8(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-std::optional<MasterDescription> EnglishDescription() {
+std::optional<MainWindowDescription> EnglishDescription() {
   const std::optional<tressel::ui::WindowVariants> english =
-      tressel::ui::ParseLanguageModule(tressel::ui::EmbeddedModuleBytes());
+      tressel::ui::parseLanguageModule(tressel::ui::embeddedModuleBytes());
   if (!english) {
     return std::nullopt;
   }
-  return english->master;
+  return english->mainWindow;
 }

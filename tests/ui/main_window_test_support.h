@@ -62,4 +62,4 @@ QString ShownText(std::string_view text);
 
 // The window's English variant, as the program's embedded language module carries
 // it; empty if the module does not load.
-std::optional<tressel::ui::MasterDescription> EnglishDescription();
+std::optional<tressel::ui::MainWindowDescription> EnglishDescription();

@@ -17,12 +17,12 @@
 #include "ui/dialogs/notice_dialog.h"
 #include "x_test_support.h"
 
-using tressel::ui::ApplicationTitle;
-using tressel::ui::ApplicationTitleFromFileName;
+using tressel::ui::applicationTitle;
+using tressel::ui::applicationTitleFromFileName;
 using tressel::ui::NoticeBox;
 using tressel::ui::NoticeCaptions;
-using tressel::ui::SetModalAnswerer;
-using tressel::ui::TMessageDialog;
+using tressel::ui::NoticeDialog;
+using tressel::ui::setModalAnswerer;
 
 namespace {
 
@@ -30,15 +30,15 @@ constexpr std::string_view kNoFileSelected = "فایلی انتخاب نشده �
 
 NoticeCaptions EnglishCaptions() {
   NoticeCaptions captions;
-  captions.error_title = QStringLiteral("Error");
-  captions.warning_title = QStringLiteral("Warning");
-  captions.ok_caption = QStringLiteral("OK");
+  captions.errorTitle = QStringLiteral("Error");
+  captions.warningTitle = QStringLiteral("Warning");
+  captions.okCaption = QStringLiteral("OK");
   return captions;
 }
 
 enum class Kind { kError, kWarning, kPlain };
 
-void Raise(TMessageDialog& notices, Kind kind, std::string_view text) {
+void Raise(NoticeDialog& notices, Kind kind, std::string_view text) {
   switch (kind) {
     case Kind::kError:
       notices.ShowError(text);
@@ -62,7 +62,7 @@ struct RealNotice {
   int result = -1;
 
   void Install() {
-    SetModalAnswerer([this](QDialog& dialog) {
+    setModalAnswerer([this](QDialog& dialog) {
       seen = true;
       QTimer::singleShot(0, &dialog, [this, &dialog] {
         if (QTest::qWaitForWindowActive(&dialog) && act) {
@@ -81,14 +81,14 @@ struct RealNotice {
 
 }  // namespace
 
-class MessageDialogTest : public QObject {
+class NoticeDialogTest : public QObject {
   Q_OBJECT
 
  private slots:
   void init();
   void cleanup();
-  void applicationTitleFromFileName_data();
-  void applicationTitleFromFileName();
+  void titleFromFileName_data();
+  void titleFromFileName();
   void titleIconAndButtonPerKind_data();
   void titleIconAndButtonPerKind();
   void boxIsRightToLeftInBothVariants_data();
@@ -108,26 +108,26 @@ class MessageDialogTest : public QObject {
   void rendersToPng();
 
  private:
-  QWidget* window_ = nullptr;
-  TMessageDialog* notices_ = nullptr;
+  QWidget* m_window = nullptr;
+  NoticeDialog* m_notices = nullptr;
 };
 
-void MessageDialogTest::init() {
-  window_ = new QWidget;
-  window_->setLayoutDirection(Qt::LeftToRight);
-  window_->resize(300, 200);
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_));
-  notices_ = new TMessageDialog(window_);
+void NoticeDialogTest::init() {
+  m_window = new QWidget;
+  m_window->setLayoutDirection(Qt::LeftToRight);
+  m_window->resize(300, 200);
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window));
+  m_notices = new NoticeDialog(m_window);
 }
 
-void MessageDialogTest::cleanup() {
-  SetModalAnswerer({});
-  delete window_;
-  window_ = nullptr;
+void NoticeDialogTest::cleanup() {
+  setModalAnswerer({});
+  delete m_window;
+  m_window = nullptr;
 }
 
-void MessageDialogTest::applicationTitleFromFileName_data() {
+void NoticeDialogTest::titleFromFileName_data() {
   QTest::addColumn<QString>("file_name");
   QTest::addColumn<QString>("title");
   QTest::newRow("windows program") << "Tressel.exe"
@@ -144,13 +144,13 @@ void MessageDialogTest::applicationTitleFromFileName_data() {
                              << "";
 }
 
-void MessageDialogTest::applicationTitleFromFileName() {
+void NoticeDialogTest::titleFromFileName() {
   QFETCH(QString, file_name);
   QFETCH(QString, title);
-  QCOMPARE(ApplicationTitleFromFileName(file_name), title);
+  QCOMPARE(applicationTitleFromFileName(file_name), title);
 }
 
-void MessageDialogTest::titleIconAndButtonPerKind_data() {
+void NoticeDialogTest::titleIconAndButtonPerKind_data() {
   QTest::addColumn<int>("kind");
   QTest::addColumn<bool>("english");
   QTest::addColumn<QString>("title");  // empty: the application title
@@ -167,19 +167,19 @@ void MessageDialogTest::titleIconAndButtonPerKind_data() {
   QTest::newRow("plain, English") << int(Kind::kPlain) << true << QString() << false << "OK";
 }
 
-void MessageDialogTest::titleIconAndButtonPerKind() {
+void NoticeDialogTest::titleIconAndButtonPerKind() {
   QFETCH(int, kind);
   QFETCH(bool, english);
   QFETCH(QString, title);
   QFETCH(bool, icon);
   QFETCH(QString, ok);
   if (english) {
-    notices_->setCaptions(EnglishCaptions());
+    m_notices->setCaptions(EnglishCaptions());
   }
   if (title.isEmpty()) {
-    // The executable is message_dialog_test: its first letter stays small.
-    QCOMPARE(ApplicationTitle(), QStringLiteral("message_dialog_test"));
-    title = ApplicationTitle();
+    // The executable is notice_dialog_test: its first letter stays small.
+    QCOMPARE(applicationTitle(), QStringLiteral("notice_dialog_test"));
+    title = applicationTitle();
   }
   int calls = 0;
   const auto check = [&](QDialog& dialog) {
@@ -194,7 +194,7 @@ void MessageDialogTest::titleIconAndButtonPerKind() {
     QCOMPARE(buttons.front()->text(), ok);
     QVERIFY(buttons.front()->isDefault());
     // Owned by the window, a tool window, modal for the whole program, fixed size.
-    QCOMPARE(dialog.parentWidget(), window_);
+    QCOMPARE(dialog.parentWidget(), m_window);
     QCOMPARE(dialog.windowType(), Qt::Tool);
     QVERIFY(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
@@ -202,28 +202,28 @@ void MessageDialogTest::titleIconAndButtonPerKind() {
     QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
   };
-  SetModalAnswerer([&](QDialog& dialog) {
+  setModalAnswerer([&](QDialog& dialog) {
     check(dialog);
     return 0;
   });
-  Raise(*notices_, static_cast<Kind>(kind), kNoFileSelected);
+  Raise(*m_notices, static_cast<Kind>(kind), kNoFileSelected);
   QCOMPARE(calls, 1);
 }
 
-void MessageDialogTest::boxIsRightToLeftInBothVariants_data() {
+void NoticeDialogTest::boxIsRightToLeftInBothVariants_data() {
   QTest::addColumn<bool>("english");
   QTest::addColumn<int>("window_direction");
   QTest::newRow("Persian window") << false << int(Qt::RightToLeft);
   QTest::newRow("English window") << true << int(Qt::LeftToRight);
 }
 
-void MessageDialogTest::boxIsRightToLeftInBothVariants() {
+void NoticeDialogTest::boxIsRightToLeftInBothVariants() {
   QFETCH(bool, english);
   QFETCH(int, window_direction);
   if (english) {
-    notices_->setCaptions(EnglishCaptions());
+    m_notices->setCaptions(EnglishCaptions());
   }
-  window_->setLayoutDirection(static_cast<Qt::LayoutDirection>(window_direction));
+  m_window->setLayoutDirection(static_cast<Qt::LayoutDirection>(window_direction));
   QApplication::setLayoutDirection(static_cast<Qt::LayoutDirection>(window_direction));
   RealNotice notice;
   QRect icon_box, text_box, ok_box;
@@ -241,7 +241,7 @@ void MessageDialogTest::boxIsRightToLeftInBothVariants() {
     dialog.accept();
   };
   notice.Install();
-  notices_->ShowError(kNoFileSelected);
+  m_notices->ShowError(kNoFileSelected);
   QApplication::setLayoutDirection(Qt::LeftToRight);
   QVERIFY(notice.seen);
   QVERIFY(!notice.timed_out);
@@ -254,26 +254,26 @@ void MessageDialogTest::boxIsRightToLeftInBothVariants() {
   QVERIFY(ok_box.top() > text_box.bottom());
 }
 
-void MessageDialogTest::boxIsCentredOnTheScreenNotOnTheWindow() {
-  window_->move(0, 0);
+void NoticeDialogTest::boxIsCentredOnTheScreenNotOnTheWindow() {
+  m_window->move(0, 0);
   QPoint centre;
   bool window_blocked = false;
   RealNotice notice;
   notice.act = [&](QDialog& dialog) {
     centre = dialog.geometry().center();
-    window_blocked = QApplication::activeModalWidget() == &dialog && !window_->isActiveWindow();
+    window_blocked = QApplication::activeModalWidget() == &dialog && !m_window->isActiveWindow();
     dialog.accept();
   };
   notice.Install();
-  notices_->ShowMessage(kNoFileSelected);
+  m_notices->ShowMessage(kNoFileSelected);
   QVERIFY(!notice.timed_out);
-  const QPoint screen_centre = window_->screen()->geometry().center();
+  const QPoint screen_centre = m_window->screen()->geometry().center();
   QVERIFY2((centre - screen_centre).manhattanLength() <= 4,
            qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
   QVERIFY(window_blocked);
 }
 
-void MessageDialogTest::wrappedTextIsNotCut() {
+void NoticeDialogTest::wrappedTextIsNotCut() {
   QString long_text = QStringLiteral(u"خطا رخ داده است\r");
   for (int i = 0; i < 80; ++i) {
     long_text += QStringLiteral("word%1 ").arg(i);
@@ -290,14 +290,14 @@ void MessageDialogTest::wrappedTextIsNotCut() {
     dialog.accept();
   };
   notice.Install();
-  notices_->ShowWarning(long_text);
+  m_notices->ShowWarning(long_text);
   QVERIFY(!notice.timed_out);
   QVERIFY2(given >= needed, qPrintable(QStringLiteral("%1 < %2").arg(given).arg(needed)));
   QVERIFY(box_bottom_gap > 0);
 }
 
-void MessageDialogTest::textIsWrappedAtAThirdOfTheScreen() {
-  const int third = window_->screen()->geometry().width() / 3;
+void NoticeDialogTest::textIsWrappedAtAThirdOfTheScreen() {
+  const int third = m_window->screen()->geometry().width() / 3;
   QString long_text;
   for (int i = 0; i < 60; ++i) {
     long_text += QStringLiteral("word%1 ").arg(i);
@@ -306,7 +306,7 @@ void MessageDialogTest::textIsWrappedAtAThirdOfTheScreen() {
   int label_height = 0;
   int line_height = 0;
   QString shown;
-  SetModalAnswerer([&](QDialog& dialog) {
+  setModalAnswerer([&](QDialog& dialog) {
     const auto* text = dialog.findChild<QLabel*>(QStringLiteral("text"));
     label_width = text->width() > 0 ? text->width() : text->minimumWidth();
     label_height = text->minimumHeight();
@@ -314,24 +314,24 @@ void MessageDialogTest::textIsWrappedAtAThirdOfTheScreen() {
     shown = text->text();
     return 0;
   });
-  notices_->ShowMessage(long_text);
+  m_notices->ShowMessage(long_text);
   QCOMPARE(shown, long_text);
   QVERIFY2(label_width <= third, qPrintable(QString::number(label_width)));
   QVERIFY2(label_width > third * 3 / 4, qPrintable(QString::number(label_width)));
   QVERIFY2(label_height >= 3 * line_height, qPrintable(QString::number(label_height)));
 }
 
-void MessageDialogTest::boxIsAtLeastSixtyFiveCharactersWide() {
+void NoticeDialogTest::boxIsAtLeastSixtyFiveCharactersWide() {
   int width = 0;
   int average = 0;
   int points = 0;
-  SetModalAnswerer([&](QDialog& dialog) {
+  setModalAnswerer([&](QDialog& dialog) {
     width = dialog.width();
     average = dialog.fontMetrics().averageCharWidth();
     points = dialog.font().pointSize();
     return 0;
   });
-  notices_->ShowMessage("x");
+  m_notices->ShowMessage("x");
   // The notice's own font: 8 points, not the window's.
   QCOMPARE(points, 8);
   QVERIFY(average > 0);
@@ -340,27 +340,27 @@ void MessageDialogTest::boxIsAtLeastSixtyFiveCharactersWide() {
   QVERIFY2(width < 65 * average + 40, qPrintable(QString::number(width)));
 }
 
-void MessageDialogTest::bilingualTextShowsOneLinePerPart() {
+void NoticeDialogTest::bilingualTextShowsOneLinePerPart() {
   QString shown;
-  SetModalAnswerer([&](QDialog& dialog) {
+  setModalAnswerer([&](QDialog& dialog) {
     shown = dialog.findChild<QLabel*>(QStringLiteral("text"))->text();
     return 0;
   });
-  notices_->ShowError(kNoFileSelected);
+  m_notices->ShowError(kNoFileSelected);
   QCOMPARE(shown, QStringLiteral(u"فایلی انتخاب نشده است!\nNo file selected"));
 }
 
-void MessageDialogTest::ampersandIsShownAsItself() {
+void NoticeDialogTest::ampersandIsShownAsItself() {
   int buddies = 0;
   Qt::TextFormat format = Qt::AutoText;
   QString shown;
-  notices_->setCaptions([] {
+  m_notices->setCaptions([] {
     NoticeCaptions captions = EnglishCaptions();
-    captions.ok_caption = QStringLiteral("O&K");
+    captions.okCaption = QStringLiteral("O&K");
     return captions;
   }());
   QString button_text;
-  SetModalAnswerer([&](QDialog& dialog) {
+  setModalAnswerer([&](QDialog& dialog) {
     const auto* text = dialog.findChild<QLabel*>(QStringLiteral("text"));
     format = text->textFormat();
     shown = text->text();
@@ -368,7 +368,7 @@ void MessageDialogTest::ampersandIsShownAsItself() {
     button_text = dialog.findChild<QPushButton*>()->text();
     return 0;
   });
-  notices_->ShowMessage("Tom & <b>Jerry</b>");
+  m_notices->ShowMessage("Tom & <b>Jerry</b>");
   QCOMPARE(format, Qt::PlainText);
   QCOMPARE(shown, QStringLiteral("Tom & <b>Jerry</b>"));
   QCOMPARE(buddies, 0);
@@ -376,7 +376,7 @@ void MessageDialogTest::ampersandIsShownAsItself() {
   QCOMPARE(button_text, QStringLiteral("O&&K"));
 }
 
-void MessageDialogTest::closesOn_data() {
+void NoticeDialogTest::closesOn_data() {
   QTest::addColumn<QString>("how");
   QTest::addColumn<int>("result");
   QTest::newRow("Enter") << "Return" << int(QDialog::Accepted);
@@ -386,7 +386,7 @@ void MessageDialogTest::closesOn_data() {
   QTest::newRow("close box") << "close" << int(QDialog::Rejected);
 }
 
-void MessageDialogTest::closesOn() {
+void NoticeDialogTest::closesOn() {
   QFETCH(QString, how);
   QFETCH(int, result);
   RealNotice notice;
@@ -400,13 +400,13 @@ void MessageDialogTest::closesOn() {
     }
   };
   notice.Install();
-  notices_->ShowWarning(kNoFileSelected);  // returns only once the box is closed
+  m_notices->ShowWarning(kNoFileSelected);  // returns only once the box is closed
   QVERIFY(notice.seen);
   QVERIFY(!notice.timed_out);
   QCOMPARE(notice.result, result);
 }
 
-void MessageDialogTest::ctrlCBeepsAndCopiesTheFramedText_data() {
+void NoticeDialogTest::ctrlCBeepsAndCopiesTheFramedText_data() {
   QTest::addColumn<int>("kind");
   QTest::addColumn<bool>("english");
   QTest::addColumn<QString>("text");
@@ -438,7 +438,7 @@ void MessageDialogTest::ctrlCBeepsAndCopiesTheFramedText_data() {
       << int(Kind::kPlain) << false << QStringLiteral(u"خطا رخ داده است")
       << QStringLiteral(
              u"---------------------------\r\n"
-             u"message_dialog_test\r\n"
+             u"notice_dialog_test\r\n"
              u"---------------------------\r\n"
              u"خطا رخ داده است\r\n"
              u"---------------------------\r\n"
@@ -446,13 +446,13 @@ void MessageDialogTest::ctrlCBeepsAndCopiesTheFramedText_data() {
              u"---------------------------\r\n");
 }
 
-void MessageDialogTest::ctrlCBeepsAndCopiesTheFramedText() {
+void NoticeDialogTest::ctrlCBeepsAndCopiesTheFramedText() {
   QFETCH(int, kind);
   QFETCH(bool, english);
   QFETCH(QString, text);
   QFETCH(QString, framed);
   if (english) {
-    notices_->setCaptions(EnglishCaptions());
+    m_notices->setCaptions(EnglishCaptions());
   }
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   XBellWatch bells;
@@ -473,13 +473,13 @@ void MessageDialogTest::ctrlCBeepsAndCopiesTheFramedText() {
   };
   notice.Install();
   const std::string utf8 = text.toStdString();
-  Raise(*notices_, static_cast<Kind>(kind), utf8);
+  Raise(*m_notices, static_cast<Kind>(kind), utf8);
   QVERIFY(!notice.timed_out);
   QCOMPARE(copied, framed);
   QCOMPARE(bells_after, bells_before + 1);
 }
 
-void MessageDialogTest::ctrlShiftCCopiesNothing() {
+void NoticeDialogTest::ctrlShiftCCopiesNothing() {
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   XBellWatch bells;
   int bells_seen = -1;
@@ -492,13 +492,13 @@ void MessageDialogTest::ctrlShiftCCopiesNothing() {
     dialog.accept();
   };
   notice.Install();
-  notices_->ShowError(kNoFileSelected);
+  m_notices->ShowError(kNoFileSelected);
   QVERIFY(!notice.timed_out);
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
   QCOMPARE(bells_seen, 0);
 }
 
-void MessageDialogTest::openingMakesNoSound() {
+void NoticeDialogTest::openingMakesNoSound() {
   XBellWatch bells;
   QVERIFY(bells.valid());
   // The watch does hear a bell: the check below could fail.
@@ -512,15 +512,15 @@ void MessageDialogTest::openingMakesNoSound() {
     dialog.accept();
   };
   notice.Install();
-  notices_->ShowError(kNoFileSelected);
-  notices_->ShowWarning(kNoFileSelected);
-  notices_->ShowMessage(kNoFileSelected);
+  m_notices->ShowError(kNoFileSelected);
+  m_notices->ShowWarning(kNoFileSelected);
+  m_notices->ShowMessage(kNoFileSelected);
   QVERIFY(!notice.timed_out);
   QCOMPARE(bells_while_open, 1);
   QCOMPARE(bells.Count(), 1);
 }
 
-void MessageDialogTest::rendersToPng() {
+void NoticeDialogTest::rendersToPng() {
   const QString folder = QStringLiteral(TRESSEL_RENDER_DIR);
   int saved = 0;
   RealNotice notice;
@@ -534,16 +534,16 @@ void MessageDialogTest::rendersToPng() {
     dialog.accept();
   };
   notice.Install();
-  notices_->ShowError(kNoFileSelected);
-  notices_->setCaptions(EnglishCaptions());
-  notices_->ShowMessage("اتمام عملیات\rCompletion");
+  m_notices->ShowError(kNoFileSelected);
+  m_notices->setCaptions(EnglishCaptions());
+  m_notices->ShowMessage("اتمام عملیات\rCompletion");
   QString long_text = QStringLiteral(u"یک متن بلند\tبا جدول و & علامت\r");
   for (int i = 0; i < 40; ++i) {
     long_text += QStringLiteral("word%1 ").arg(i);
   }
-  notices_->ShowWarning(long_text);
+  m_notices->ShowWarning(long_text);
   QCOMPARE(saved, 3);
 }
 
-QTEST_MAIN(MessageDialogTest)
+QTEST_MAIN(NoticeDialogTest)
 #include "notice_dialog_test.moc"

@@ -109,54 +109,54 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 // that is still running at the end is ended.
 class Run {
  public:
-  explicit Run(QString program = kProgram) : program_(std::move(program)) {
-    environment_ = QProcessEnvironment::systemEnvironment();
+  explicit Run(QString program = kProgram) : m_program(std::move(program)) {
+    m_environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG"}) {
-      environment_.remove(QString::fromLatin1(name));
+      m_environment.remove(QString::fromLatin1(name));
     }
-    environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment_.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
   }
   ~Run() {
-    for (const qint64 pid : ProgramsIn(directory(), program_)) {
+    for (const qint64 pid : ProgramsIn(directory(), m_program)) {
       ::kill(static_cast<pid_t>(pid), SIGKILL);
     }
-    process_.kill();
-    process_.waitForFinished(5000);
+    m_process.kill();
+    m_process.waitForFinished(5000);
   }
 
   void SetEnvironment(const QString& name, const QString& value) {
-    environment_.insert(name, value);
+    m_environment.insert(name, value);
   }
-  void SetDirectory(const QString& directory) { directory_ = directory; }
-  QString directory() const { return directory_.isEmpty() ? here_.path() : directory_; }
+  void SetDirectory(const QString& directory) { m_directory = directory; }
+  QString directory() const { return m_directory.isEmpty() ? m_here.path() : m_directory; }
   QString ModulePath() const { return directory() + QStringLiteral("/Tressel.ENU"); }
 
   // Starts the program, as the user nobody when `as_nobody`.
-  void Start(bool as_nobody = false) {
-    process_.setProcessEnvironment(environment_);
+  void m_startButton(bool as_nobody = false) {
+    m_process.setProcessEnvironment(m_environment);
     // The new copy that a first start begins inherits these channels; a pipe that
     // closed when the first copy ended would end it at its first message.
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    process_.setWorkingDirectory(directory());
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.setWorkingDirectory(directory());
     if (as_nobody) {
-      process_.start(QStringLiteral("setpriv"),
-                     {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program_});
+      m_process.start(QStringLiteral("setpriv"),
+                      {"--reuid=65534", "--regid=65534", "--clear-groups", "--", m_program});
     } else {
-      process_.start(program_, {});
+      m_process.start(m_program, {});
     }
-    QVERIFY(process_.waitForStarted());
+    QVERIFY(m_process.waitForStarted());
   }
 
-  QProcess& first() { return process_; }
-  QList<qint64> Running() const { return ProgramsIn(directory(), program_); }
+  QProcess& first() { return m_process; }
+  QList<qint64> Running() const { return ProgramsIn(directory(), m_program); }
 
  private:
-  QTemporaryDir here_;
-  QString directory_;
-  QString program_;
-  QProcessEnvironment environment_;
-  QProcess process_;
+  QTemporaryDir m_here;
+  QString m_directory;
+  QString m_program;
+  QProcessEnvironment m_environment;
+  QProcess m_process;
 };
 
 // Waits for a visible window of `pid` with a matching title; its id.
@@ -245,12 +245,12 @@ class StartupTest : public QObject {
 
 void StartupTest::firstStartWritesTheModuleAndStartsAnewOnce() {
   Run run;
-  run.Start();
+  run.m_startButton();
   // The first copy ends by itself once it has started the next.
   QVERIFY(run.first().waitForFinished(kPatienceMs));
   QCOMPARE(run.first().exitStatus(), QProcess::NormalExit);
   QCOMPARE(run.first().exitCode(), 0);
-  QCOMPARE(ReadAll(run.ModulePath()), tressel::ui::EmbeddedModuleBytes());
+  QCOMPARE(ReadAll(run.ModulePath()), tressel::ui::embeddedModuleBytes());
   QFileInfo written(run.ModulePath());
   QVERIFY(written.permissions().testFlag(QFileDevice::ReadOwner));
   QVERIFY(written.permissions().testFlag(QFileDevice::WriteOwner));
@@ -268,14 +268,14 @@ void StartupTest::anExistingFileMeansNoWriteAndNoRestart_data() {
   QTest::addColumn<QByteArray>("content");
   QTest::newRow("empty") << QByteArray();
   QTest::newRow("one byte") << QByteArray("x");
-  QTest::newRow("a damaged module") << tressel::ui::EmbeddedModuleBytes().left(500);
+  QTest::newRow("a damaged module") << tressel::ui::embeddedModuleBytes().left(500);
 }
 
 void StartupTest::anExistingFileMeansNoWriteAndNoRestart() {
   QFETCH(QByteArray, content);
   Run run;
   WriteFile(run.ModulePath(), content);
-  run.Start();
+  run.m_startButton();
   const qint64 pid = run.first().processId();
   QVERIFY(!AwaitWindow(pid, kMainTitle).isEmpty());
   const QSet<qint64> seen = PidsSeenDuring(run, 2000);
@@ -287,7 +287,7 @@ void StartupTest::anExistingFileMeansNoWriteAndNoRestart() {
 void StartupTest::aFolderOfThatNameShowsTheBoxAndRunsOn() {
   Run run;
   QVERIFY(QDir().mkdir(run.ModulePath()));
-  run.Start();
+  run.m_startButton();
   const qint64 pid = run.first().processId();
   const QString box = AwaitWindow(pid, kBoxTitle);
   QVERIFY2(!box.isEmpty(), qPrintable(TitlesOf(pid)));
@@ -319,7 +319,7 @@ void StartupTest::aReadOnlyDirectoryShowsTheBoxAndRunsOn() {
     run.SetEnvironment(QStringLiteral("XAUTHORITY"), key);
   }
   run.SetEnvironment(QStringLiteral("HOME"), key_place.path());
-  run.Start(/*as_nobody=*/true);
+  run.m_startButton(/*as_nobody=*/true);
   const qint64 pid = AwaitOneProgram(run);
   QVERIFY2(pid > 0, qPrintable(Pids(run.Running())));
   const QString box = AwaitWindow(pid, kBoxTitle);
@@ -359,14 +359,14 @@ void StartupTest::theModuleBesideTheProgramPicksTheLanguage() {
   QTemporaryDir folder;
   const QString program = folder.filePath(QStringLiteral("Tressel"));
   QVERIFY(QFile::copy(kProgram, program));
-  WriteFile(folder.filePath(QStringLiteral("Tressel.ENU")), tressel::ui::EmbeddedModuleBytes());
+  WriteFile(folder.filePath(QStringLiteral("Tressel.ENU")), tressel::ui::embeddedModuleBytes());
   Run run(program);
   run.SetDirectory(folder.path());
   run.SetEnvironment(QStringLiteral("LANG"), lang);
   if (!language.isEmpty()) {
     run.SetEnvironment(QStringLiteral("LANGUAGE"), language);
   }
-  run.Start();
+  run.m_startButton();
   const qint64 pid = run.first().processId();
   const QString main = AwaitWindow(pid, kMainTitle);
   QVERIFY(!main.isEmpty());
@@ -392,7 +392,7 @@ void StartupTest::underAnotherNameTheProgramRestartsOnceAndStaysPersian() {
   Run run(program);
   run.SetDirectory(folder.path());
   run.SetEnvironment(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-  run.Start();
+  run.m_startButton();
   QVERIFY(run.first().waitForFinished(kPatienceMs));
   // Its own test looks for Tressel.ENU, which it wrote; the pick-up looks for
   // Other.ENU, which is not there.
@@ -416,9 +416,9 @@ void StartupTest::startedFromItsOwnFolderTheNewCopyIsEnglish() {
   Run run(program);
   run.SetDirectory(folder.path());
   run.SetEnvironment(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-  run.Start();
+  run.m_startButton();
   QVERIFY(run.first().waitForFinished(kPatienceMs));
-  QCOMPARE(ReadAll(run.ModulePath()), tressel::ui::EmbeddedModuleBytes());
+  QCOMPARE(ReadAll(run.ModulePath()), tressel::ui::embeddedModuleBytes());
   const qint64 second = AwaitOneProgram(run);
   QVERIFY2(second > 0, qPrintable(Pids(run.Running())));
   const QString main = AwaitWindow(second, kMainTitle);

@@ -17,10 +17,10 @@
 #include "ui/dialogs/uncaught_failures.h"
 #include "ui/hotkeys/clipboard_text.h"
 
-using tressel::ui::ApplicationTitle;
+using tressel::ui::applicationTitle;
 using tressel::ui::QtClipboard;
-using tressel::ui::RunGuarded;
-using tressel::ui::SetModalAnswerer;
+using tressel::ui::runGuarded;
+using tressel::ui::setModalAnswerer;
 
 namespace {
 
@@ -47,7 +47,7 @@ struct SeenBox {
 };
 
 void RecordBoxes(SeenBox& seen) {
-  SetModalAnswerer([&seen](QDialog& dialog) {
+  setModalAnswerer([&seen](QDialog& dialog) {
     ++seen.count;
     seen.title = dialog.windowTitle();
     if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
@@ -72,7 +72,7 @@ class UncaughtFailuresTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void cleanup() { SetModalAnswerer({}); }
+  void cleanup() { setModalAnswerer({}); }
   void failureShowsItsOwnMessageTitledWithTheApplicationTitle_data();
   void failureShowsItsOwnMessageTitledWithTheApplicationTitle();
   void handlerWithoutFailureShowsNothing();
@@ -109,7 +109,7 @@ void UncaughtFailuresTest::failureShowsItsOwnMessageTitledWithTheApplicationTitl
   SeenBox seen;
   RecordBoxes(seen);
   bool ran_past_failure = false;
-  RunGuarded([&] {
+  runGuarded([&] {
     switch (which) {
       case 0:
         throw tressel::core::ClipboardError("Access is denied");
@@ -122,8 +122,8 @@ void UncaughtFailuresTest::failureShowsItsOwnMessageTitledWithTheApplicationTitl
   });
   QVERIFY(!ran_past_failure);
   QCOMPARE(seen.count, 1);
-  QCOMPARE(ApplicationTitle(), QStringLiteral("uncaught_failures_test"));
-  QCOMPARE(seen.title, ApplicationTitle());
+  QCOMPARE(applicationTitle(), QStringLiteral("uncaught_failures_test"));
+  QCOMPARE(seen.title, applicationTitle());
   QCOMPARE(seen.text, shown);
   QCOMPARE(seen.icon, QMessageBox::Critical);
   QCOMPARE(seen.buttons, 1);
@@ -134,7 +134,7 @@ void UncaughtFailuresTest::handlerWithoutFailureShowsNothing() {
   SeenBox seen;
   RecordBoxes(seen);
   int runs = 0;
-  RunGuarded([&] { ++runs; });
+  runGuarded([&] { ++runs; });
   QCOMPARE(runs, 1);
   QCOMPARE(seen.count, 0);
 }
@@ -145,7 +145,7 @@ void UncaughtFailuresTest::programCarriesOnAfterAFailureInASlot() {
   Emitter emitter;
   int handled = 0;
   connect(&emitter, &Emitter::fired, this, [&] {
-    RunGuarded([&] {
+    runGuarded([&] {
       ++handled;
       if (handled == 1) {
         throw std::runtime_error("first press fails");
@@ -161,7 +161,7 @@ void UncaughtFailuresTest::programCarriesOnAfterAFailureInASlot() {
 
 void UncaughtFailuresTest::realBoxClosesWithEnter() {
   bool closed_by_key = false;
-  SetModalAnswerer([&](QDialog& dialog) {
+  setModalAnswerer([&](QDialog& dialog) {
     QTimer::singleShot(0, &dialog, [&] {
       if (QTest::qWaitForWindowActive(&dialog)) {
         QTest::keyClick(&dialog, Qt::Key_Return);
@@ -171,7 +171,7 @@ void UncaughtFailuresTest::realBoxClosesWithEnter() {
     QTimer::singleShot(10000, &dialog, [&dialog] { dialog.done(-2); });
     return dialog.exec();
   });
-  RunGuarded([] { throw std::runtime_error("shown for real"); });
+  runGuarded([] { throw std::runtime_error("shown for real"); });
   QVERIFY(closed_by_key);
 }
 

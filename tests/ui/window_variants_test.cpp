@@ -17,7 +17,7 @@ using tressel::ui::WindowVariants;
 namespace {
 
 WindowVariants English() {
-  auto variants = tressel::ui::ParseLanguageModule(tressel::ui::EmbeddedModuleBytes());
+  auto variants = tressel::ui::parseLanguageModule(tressel::ui::embeddedModuleBytes());
   if (!variants) {
     qFatal("the embedded module does not parse");
   }
@@ -41,7 +41,7 @@ class WindowVariantsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void theEnglishMasterDescription();
+  void theEnglishMainWindowDescription();
   void theEnglishAboutDescription();
   void thePersianVariantIsBuiltIn();
   void aMissingResourceIsNamed();
@@ -56,33 +56,33 @@ class WindowVariantsTest : public QObject {
   void aMissingResourceWritesNothing();
 };
 
-void WindowVariantsTest::theEnglishMasterDescription() {
-  const auto d = English().master;
+void WindowVariantsTest::theEnglishMainWindowDescription() {
+  const auto d = English().mainWindow;
   QCOMPARE(d.direction, Qt::LeftToRight);
   QCOMPARE(d.caption, QStringLiteral("Tressel"));
   QCOMPARE(d.start, QStringLiteral("Start"));
-  QCOMPARE(d.file_add, QStringLiteral("Add File"));
-  QCOMPARE(d.file_del, QStringLiteral("Delete Files"));
-  QCOMPARE(d.folder_add, QStringLiteral("Choose a destination folder"));
-  QCOMPARE(d.folder_list_clear, QStringLiteral(u"Clean\u00A0Destination Folder List"));
+  QCOMPARE(d.addFiles, QStringLiteral("Add File"));
+  QCOMPARE(d.deleteFiles, QStringLiteral("Delete Files"));
+  QCOMPARE(d.chooseFolder, QStringLiteral("Choose a destination folder"));
+  QCOMPARE(d.clearFolders, QStringLiteral(u"Clean\u00A0Destination Folder List"));
   QCOMPARE(d.about, QStringLiteral("About"));
-  QCOMPARE(d.folder_counter_caption, QStringLiteral("The number of the selected folder:"));
-  QCOMPARE(d.file_counter_caption, QStringLiteral("The number of selected files:"));
-  QCOMPARE(d.folder_progress_caption, QStringLiteral("Progress"));
-  QCOMPARE(d.file_progress_caption, QStringLiteral("File copy progress"));
-  QCOMPARE(d.f6_hint, QStringLiteral("F6 Select the folder with the path to clipboard"));
-  QCOMPARE(d.f7_hint, QStringLiteral("F7 Add a path to the clipboard list"));
-  QCOMPARE(d.path_header, QStringLiteral("Direction"));
-  QCOMPARE(d.name_header, QStringLiteral("File Name"));
-  QCOMPARE(d.folder_counter_box.topLeft(), QPoint(432, 528));
-  QCOMPARE(d.folder_counter_caption_box.topLeft(), QPoint(248, 528));
-  QCOMPARE(d.file_counter_box.topLeft(), QPoint(160, 528));
-  QCOMPARE(d.file_counter_caption_box.topLeft(), QPoint(8, 528));
-  QCOMPARE(d.f6_hint_box.topLeft(), QPoint(264, 272));
-  QCOMPARE(d.f7_hint_box.topLeft(), QPoint(16, 272));
-  QCOMPARE(d.notices.error_title, QStringLiteral("Error"));
-  QCOMPARE(d.notices.warning_title, QStringLiteral("Warning"));
-  QCOMPARE(d.notices.ok_caption, QStringLiteral("OK"));
+  QCOMPARE(d.folderCounterCaption, QStringLiteral("The number of the selected folder:"));
+  QCOMPARE(d.fileCounterCaption, QStringLiteral("The number of selected files:"));
+  QCOMPARE(d.folderProgressCaption, QStringLiteral("Progress"));
+  QCOMPARE(d.fileProgressCaption, QStringLiteral("File copy progress"));
+  QCOMPARE(d.folderHotKeyHint, QStringLiteral("F6 Select the folder with the path to clipboard"));
+  QCOMPARE(d.appendHotKeyHint, QStringLiteral("F7 Add a path to the clipboard list"));
+  QCOMPARE(d.pathHeader, QStringLiteral("Direction"));
+  QCOMPARE(d.nameHeader, QStringLiteral("File Name"));
+  QCOMPARE(d.folderCounterBox.topLeft(), QPoint(432, 528));
+  QCOMPARE(d.folderCounterCaptionBox.topLeft(), QPoint(248, 528));
+  QCOMPARE(d.fileCounterBox.topLeft(), QPoint(160, 528));
+  QCOMPARE(d.fileCounterCaptionBox.topLeft(), QPoint(8, 528));
+  QCOMPARE(d.folderHotKeyHintBox.topLeft(), QPoint(264, 272));
+  QCOMPARE(d.appendHotKeyHintBox.topLeft(), QPoint(16, 272));
+  QCOMPARE(d.notices.errorTitle, QStringLiteral("Error"));
+  QCOMPARE(d.notices.warningTitle, QStringLiteral("Warning"));
+  QCOMPARE(d.notices.okCaption, QStringLiteral("OK"));
 }
 
 void WindowVariantsTest::theEnglishAboutDescription() {
@@ -101,8 +101,8 @@ void WindowVariantsTest::theEnglishAboutDescription() {
 }
 
 void WindowVariantsTest::thePersianVariantIsBuiltIn() {
-  const WindowVariants persian = tressel::ui::BuiltInVariants();
-  QCOMPARE(persian.master.direction, Qt::RightToLeft);
+  const WindowVariants persian = tressel::ui::builtInVariants();
+  QCOMPARE(persian.mainWindow.direction, Qt::RightToLeft);
   QCOMPARE(persian.about.direction, Qt::RightToLeft);
   QCOMPARE(persian.about.memo.size(), 10);
   QCOMPARE(persian.about.memo[1], QStringLiteral(u"نوشتم"));
@@ -112,7 +112,7 @@ void WindowVariantsTest::thePersianVariantIsBuiltIn() {
 
 void WindowVariantsTest::aMissingResourceIsNamed() {
   try {
-    tressel::ui::EmbeddedModuleBytes(QStringLiteral(":/no/such/resource"));
+    tressel::ui::embeddedModuleBytes(QStringLiteral(":/no/such/resource"));
     QFAIL("no failure raised");
   } catch (const tressel::core::ModuleFailure& failure) {
     QCOMPARE(QString::fromUtf8(failure.what()), QStringLiteral("Resource EN not found"));
@@ -121,7 +121,7 @@ void WindowVariantsTest::aMissingResourceIsNamed() {
 
 void WindowVariantsTest::damagedModulesAreRejected_data() {
   QTest::addColumn<QByteArray>("bytes");
-  const QByteArray good = tressel::ui::EmbeddedModuleBytes();
+  const QByteArray good = tressel::ui::embeddedModuleBytes();
   QTest::newRow("empty") << QByteArray();
   QTest::newRow("cut in half") << good.left(good.size() / 2);
   QTest::newRow("binary noise") << QByteArray(4096, '\xC7');
@@ -141,8 +141,8 @@ void WindowVariantsTest::damagedModulesAreRejected_data() {
 
 void WindowVariantsTest::damagedModulesAreRejected() {
   QFETCH(QByteArray, bytes);
-  QVERIFY(bytes != tressel::ui::EmbeddedModuleBytes());
-  QVERIFY(!tressel::ui::ParseLanguageModule(bytes).has_value());
+  QVERIFY(bytes != tressel::ui::embeddedModuleBytes());
+  QVERIFY(!tressel::ui::parseLanguageModule(bytes).has_value());
 }
 
 void WindowVariantsTest::chooseForARun_data() {
@@ -151,7 +151,7 @@ void WindowVariantsTest::chooseForARun_data() {
   QTest::addColumn<QString>("executable");
   QTest::addColumn<QString>("language");
   QTest::addColumn<bool>("english");
-  const QByteArray good = tressel::ui::EmbeddedModuleBytes();
+  const QByteArray good = tressel::ui::embeddedModuleBytes();
   QTest::newRow("module, en-US") << "Tressel.ENU" << good << "Tressel"
                                  << "en-US" << true;
   QTest::newRow("module in other case") << "tressel.enu" << good << "Tressel"
@@ -184,24 +184,25 @@ void WindowVariantsTest::chooseForARun() {
   if (!module_name.isEmpty()) {
     WriteFile(dir.filePath(module_name), content);
   }
-  const WindowVariants chosen = tressel::ui::ChooseWindowVariants(
+  const WindowVariants chosen = tressel::ui::chooseWindowVariants(
       dir.filePath(executable).toStdString(), Prefer(qPrintable(language)));
-  QCOMPARE(chosen.master.direction, english ? Qt::LeftToRight : Qt::RightToLeft);
+  QCOMPARE(chosen.mainWindow.direction, english ? Qt::LeftToRight : Qt::RightToLeft);
   QCOMPARE(chosen.about.direction, english ? Qt::LeftToRight : Qt::RightToLeft);
-  QCOMPARE(chosen.master.start, english ? QStringLiteral("Start") : QStringLiteral(u"آغاز عملیات"));
+  QCOMPARE(chosen.mainWindow.start,
+           english ? QStringLiteral("Start") : QStringLiteral(u"آغاز عملیات"));
   QCOMPARE(chosen.about.memo,
-           english ? English().about.memo : tressel::ui::PersianAboutDescription().memo);
+           english ? English().about.memo : tressel::ui::persianAboutDescription().memo);
 }
 
 void WindowVariantsTest::firstStartWritesTheWholeModule() {
   InTemporaryDirectory here;
-  QVERIFY(tressel::ui::WriteModuleOnFirstStart());
+  QVERIFY(tressel::ui::writeModuleOnFirstStart());
   QFile written(here.ModulePath());
   QVERIFY(written.open(QIODevice::ReadOnly));
-  QCOMPARE(written.readAll(), tressel::ui::EmbeddedModuleBytes());
+  QCOMPARE(written.readAll(), tressel::ui::embeddedModuleBytes());
   QVERIFY(written.permissions().testFlag(QFileDevice::WriteOwner));
   // The next start finds it.
-  QVERIFY(!tressel::ui::WriteModuleOnFirstStart());
+  QVERIFY(!tressel::ui::writeModuleOnFirstStart());
 }
 
 void WindowVariantsTest::aFileOfAnyContentMeansNoWrite_data() {
@@ -215,7 +216,7 @@ void WindowVariantsTest::aFileOfAnyContentMeansNoWrite() {
   QFETCH(QByteArray, content);
   InTemporaryDirectory here;
   WriteFile(here.ModulePath(), content);
-  QVERIFY(!tressel::ui::WriteModuleOnFirstStart());
+  QVERIFY(!tressel::ui::writeModuleOnFirstStart());
   QFile kept(here.ModulePath());
   QVERIFY(kept.open(QIODevice::ReadOnly));
   QCOMPARE(kept.readAll(), content);
@@ -225,7 +226,7 @@ void WindowVariantsTest::aFolderOfThatNameCannotBeCreated() {
   InTemporaryDirectory here;
   QVERIFY(QDir().mkdir(here.ModulePath()));
   try {
-    tressel::ui::WriteModuleOnFirstStart();
+    tressel::ui::writeModuleOnFirstStart();
     QFAIL("no failure raised");
   } catch (const tressel::core::ModuleFailure& failure) {
     QCOMPARE(QString::fromUtf8(failure.what()),
@@ -236,7 +237,7 @@ void WindowVariantsTest::aFolderOfThatNameCannotBeCreated() {
 void WindowVariantsTest::aMissingResourceWritesNothing() {
   InTemporaryDirectory here;
   QVERIFY_THROWS_EXCEPTION(tressel::core::ModuleFailure,
-                           tressel::ui::WriteModuleOnFirstStart(QStringLiteral(":/absent")));
+                           tressel::ui::writeModuleOnFirstStart(QStringLiteral(":/absent")));
   QVERIFY(!QFile::exists(here.ModulePath()));
 }
 

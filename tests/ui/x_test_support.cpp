@@ -40,7 +40,7 @@ unsigned ModifierState() {
   return mask;
 }
 
-unsigned NumLockMask() {
+unsigned numLockMask() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     return 0;
@@ -74,30 +74,30 @@ int RecordRefusal(Display* /*display*/, XErrorEvent* error) {
 }  // namespace
 
 ForeignKeyGrab::ForeignKeyGrab(const char* keysym_name, unsigned modifiers)
-    : modifiers_(modifiers) {
+    : m_modifiers(modifiers) {
   Display* display = XOpenDisplay(nullptr);
-  display_ = display;
+  m_display = display;
   if (display == nullptr) {
     return;
   }
-  keycode_ = XKeysymToKeycode(display, XStringToKeysym(keysym_name));
+  m_keycode = XKeysymToKeycode(display, XStringToKeysym(keysym_name));
   XSync(display, False);
   g_access_refused = false;
   auto* previous = XSetErrorHandler(RecordRefusal);
-  XGrabKey(display, keycode_, modifiers_, DefaultRootWindow(display), False, GrabModeAsync,
+  XGrabKey(display, m_keycode, m_modifiers, DefaultRootWindow(display), False, GrabModeAsync,
            GrabModeAsync);
   XSync(display, False);
   XSetErrorHandler(previous);
-  granted_ = !g_access_refused;
+  m_granted = !g_access_refused;
 }
 
 ForeignKeyGrab::~ForeignKeyGrab() {
-  auto* display = static_cast<Display*>(display_);
+  auto* display = static_cast<Display*>(m_display);
   if (display == nullptr) {
     return;
   }
-  if (granted_) {
-    XUngrabKey(display, keycode_, modifiers_, DefaultRootWindow(display));
+  if (m_granted) {
+    XUngrabKey(display, m_keycode, m_modifiers, DefaultRootWindow(display));
   }
   XCloseDisplay(display);
 }
@@ -108,42 +108,42 @@ struct XBellWatch::State {
   int bells = 0;
 };
 
-XBellWatch::XBellWatch() : state_(std::make_unique<State>()) {
+XBellWatch::XBellWatch() : m_state(std::make_unique<State>()) {
   int major = XkbMajorVersion;
   int minor = XkbMinorVersion;
   int error_base = 0;
-  state_->display =
-      XkbOpenDisplay(nullptr, &state_->xkb_event_base, &error_base, &major, &minor, nullptr);
-  if (state_->display != nullptr) {
-    XkbSelectEvents(state_->display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
-    XSync(state_->display, False);
+  m_state->display =
+      XkbOpenDisplay(nullptr, &m_state->xkb_event_base, &error_base, &major, &minor, nullptr);
+  if (m_state->display != nullptr) {
+    XkbSelectEvents(m_state->display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    XSync(m_state->display, False);
   }
 }
 
 XBellWatch::~XBellWatch() {
-  if (state_->display != nullptr) {
-    XCloseDisplay(state_->display);
+  if (m_state->display != nullptr) {
+    XCloseDisplay(m_state->display);
   }
 }
 
 bool XBellWatch::valid() const {
-  return state_->display != nullptr;
+  return m_state->display != nullptr;
 }
 
 int XBellWatch::Count() {
-  if (state_->display == nullptr) {
+  if (m_state->display == nullptr) {
     return -1;
   }
-  XSync(state_->display, False);
-  while (XPending(state_->display) > 0) {
+  XSync(m_state->display, False);
+  while (XPending(m_state->display) > 0) {
     XEvent event;
-    XNextEvent(state_->display, &event);
-    if (event.type == state_->xkb_event_base) {
+    XNextEvent(m_state->display, &event);
+    if (event.type == m_state->xkb_event_base) {
       const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
       if (xkb->any.xkb_type == XkbBellNotify) {
-        ++state_->bells;
+        ++m_state->bells;
       }
     }
   }
-  return state_->bells;
+  return m_state->bells;
 }

@@ -18,7 +18,7 @@ void SendCloseRequest(WId window);
 unsigned ModifierState();
 
 // The modifier bit Num Lock sets on the present keymap.
-unsigned NumLockMask();
+unsigned numLockMask();
 
 // Another X client that grabs a key on the root window with the given modifiers
 // for as long as it lives.
@@ -30,13 +30,13 @@ class ForeignKeyGrab {
   ForeignKeyGrab& operator=(const ForeignKeyGrab&) = delete;
 
   // False when the server refused the grab (another client holds the key).
-  bool granted() const { return granted_; }
+  bool granted() const { return m_granted; }
 
  private:
-  void* display_ = nullptr;
-  int keycode_ = 0;
-  unsigned modifiers_ = 0;
-  bool granted_ = false;
+  void* m_display = nullptr;
+  int m_keycode = 0;
+  unsigned m_modifiers = 0;
+  bool m_granted = false;
 };
 
 // Counts the X server's bells (XKB bell notifications) from its creation on.
@@ -53,5 +53,5 @@ class XBellWatch {
 
  private:
   struct State;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<State> m_state;
 };

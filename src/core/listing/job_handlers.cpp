@@ -17,15 +17,15 @@ std::string CountText(int count) {
 
 }  // namespace
 
-void MasterHandlers::StartClick() {
+void JobHandlers::Start() {
   RunCopy(
       {parts_.files, parts_.folders, parts_.folder_progress, parts_.file_progress, parts_.notices});
 }
 
-void MasterHandlers::FileAddClick() {
+void JobHandlers::AddFiles() {
   parts_.folder_progress.SetPosition(0);
   parts_.file_progress.SetPosition(0);
-  const std::optional<std::vector<std::string>> chosen = parts_.open_file.Execute();
+  const std::optional<std::vector<std::string>> chosen = parts_.file_dialog.Execute();
   if (!chosen) {
     return;
   }
@@ -40,43 +40,43 @@ void MasterHandlers::FileAddClick() {
   }
 }
 
-void MasterHandlers::FileDelClick() {
+void JobHandlers::DeleteSelectedFiles() {
   const std::vector<int> selected = parts_.files.SelectedRows();
   if (selected.empty()) {
     parts_.notices.ShowWarning(texts::kSelectFileFirst);
     return;
   }
-  parts_.files.RemoveRows(selected);
+  parts_.files.RemoveEntries(selected);
   parts_.file_counter.SetText(CountText(parts_.files.Count()));
 }
 
-void MasterHandlers::FolderAddClick() {
-  const std::optional<std::string> directory = parts_.folder_dialog.Execute();
+void JobHandlers::ChooseFolder() {
+  const std::optional<std::string> directory = parts_.folder_browser.Execute();
   if (!directory) {
     return;
   }
-  ListFolder(*directory);
+  ReplaceFoldersWithListing(*directory);
 }
 
-void MasterHandlers::FolderListClearClick() {
+void JobHandlers::ClearFolders() {
   parts_.folders.Clear();
   parts_.folder_counter.SetText(CountText(parts_.folders.Count()));
 }
 
-void MasterHandlers::JvApplicationHotKey1HotKey() {
+void JobHandlers::ListClipboardFolder() {
   // Outside the guard: a clipboard that cannot be opened is reported with its own
   // message by the application, and nothing changes.
   const std::string text = parts_.clipboard.Text();
-  ListFolder(text);
+  ReplaceFoldersWithListing(text);
 }
 
-void MasterHandlers::JvApplicationHotKey2HotKey() {
+void JobHandlers::AppendClipboardText() {
   std::string text = parts_.clipboard.Text();
   parts_.folders.Append(std::move(text));
   parts_.folder_counter.SetText(CountText(parts_.folders.Count()));
 }
 
-void MasterHandlers::ListFolder(const std::string& folder_text) {
+void JobHandlers::ReplaceFoldersWithListing(const std::string& folder_text) {
   try {
     if (folder_text.empty()) {
       // A lone separator would name the root of the file system: listing a whole

@@ -8,7 +8,7 @@
 namespace tressel::core {
 
 // The main window's components as the handlers see them.
-struct MasterParts {
+struct WindowParts {
   SourceFileList& files;
   FolderList& folders;
   ProgressIndicator& folder_progress;
@@ -16,33 +16,33 @@ struct MasterParts {
   Counter& folder_counter;
   Counter& file_counter;
   Notices& notices;
-  FileDialog& open_file;
-  FolderBrowser& folder_dialog;
+  FileDialog& file_dialog;
+  FolderBrowser& folder_browser;
   Clipboard& clipboard;
 };
 
 // The main window's event handlers as logic: the window turns clicks and hot keys
 // into these calls and nothing more. A failure that a handler does not answer with
 // a notice leaves it for the application's handler of uncaught failures.
-class MasterHandlers {
+class JobHandlers {
  public:
-  explicit MasterHandlers(const MasterParts& parts) : parts_(parts) {}
+  explicit JobHandlers(const WindowParts& parts) : parts_(parts) {}
 
-  void StartClick();
-  void FileAddClick();
-  void FileDelClick();
-  void FolderAddClick();
-  void FolderListClearClick();
+  void Start();
+  void AddFiles();
+  void DeleteSelectedFiles();
+  void ChooseFolder();
+  void ClearFolders();
   // F6: replace the folder list by the listing of the folder the clipboard names.
-  void JvApplicationHotKey1HotKey();
+  void ListClipboardFolder();
   // F7: append the clipboard text as one folder entry.
-  void JvApplicationHotKey2HotKey();
+  void AppendClipboardText();
 
  private:
   // Replaces the folder list by the listing of `folder_text` + separator.
-  void ListFolder(const std::string& folder_text);
+  void ReplaceFoldersWithListing(const std::string& folder_text);
 
-  MasterParts parts_;
+  WindowParts parts_;
 };
 
 }  // namespace tressel::core

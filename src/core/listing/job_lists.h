@@ -43,7 +43,7 @@ class SourceFileList : public SourcePaths {
   // Positions of the selected rows, in list order.
   virtual std::vector<int> SelectedRows() const = 0;
   // Removes the given rows (ascending positions); the others keep their order.
-  virtual void RemoveRows(std::span<const int> rows) = 0;
+  virtual void RemoveEntries(std::span<const int> rows) = 0;
 };
 
 }  // namespace tressel::core

@@ -30,7 +30,7 @@ std::vector<int> MemorySourceFileList::SelectedRows() const {
   return selected;
 }
 
-void MemorySourceFileList::RemoveRows(std::span<const int> rows) {
+void MemorySourceFileList::RemoveEntries(std::span<const int> rows) {
   // Marks first and compacts once, so the rows left keep their order and any set
   // of positions (repeated, out of order) removes exactly those rows.
   std::vector<bool> doomed(rows_.size(), false);

@@ -16,7 +16,7 @@ class MemorySourceFileList final : public SourceFileList {
   std::string PathAt(int position) const override;
   void AppendRow(const std::string& path) override;
   std::vector<int> SelectedRows() const override;
-  void RemoveRows(std::span<const int> rows) override;
+  void RemoveEntries(std::span<const int> rows) override;
 
   const SourceEntry& RowAt(int position) const;
   // An edit of the path in place: the name stays as it was.

@@ -5,7 +5,7 @@
 
 namespace tressel::ui {
 
-QString ApplicationTitleFromFileName(const QString& file_name) {
+QString applicationTitleFromFileName(const QString& file_name) {
   const QString stem = file_name.section(QLatin1Char('.'), 0, 0);
   if (stem.isEmpty()) {
     return stem;
@@ -13,8 +13,8 @@ QString ApplicationTitleFromFileName(const QString& file_name) {
   return stem.left(1) + stem.mid(1).toLower();
 }
 
-QString ApplicationTitle() {
-  return ApplicationTitleFromFileName(
+QString applicationTitle() {
+  return applicationTitleFromFileName(
       QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 

@@ -8,29 +8,29 @@
 namespace tressel::ui {
 
 FolderBrowserDialog::FolderBrowserDialog(QWidget& owner, std::function<void()> before_open)
-    : owner_(owner), before_open_(std::move(before_open)) {}
+    : m_owner(owner), m_beforeOpen(std::move(before_open)) {}
 
 std::optional<std::string> FolderBrowserDialog::Execute() {
-  QFileDialog dialog(&owner_);
+  QFileDialog dialog(&m_owner);
   dialog.setObjectName(QStringLiteral("FolderDialog1"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setSizeGripEnabled(true);
-  if (!directory_.isEmpty()) {
+  if (!m_directory.isEmpty()) {
     // Opens in the folder's parent with the folder itself chosen.
-    dialog.selectFile(directory_);
+    dialog.selectFile(m_directory);
   }
 
-  if (before_open_) {
-    before_open_();
+  if (m_beforeOpen) {
+    m_beforeOpen();
   }
-  if (ExecModal(dialog) != QDialog::Accepted) {
+  if (execModal(dialog) != QDialog::Accepted) {
     return std::nullopt;
   }
   const QStringList chosen = dialog.selectedFiles();
-  directory_ = chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen.front());
-  return directory_.toStdString();
+  m_directory = chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen.front());
+  return m_directory.toStdString();
 }
 
 }  // namespace tressel::ui

@@ -8,8 +8,8 @@
 
 namespace tressel::ui {
 
-// FolderDialog1: the folder browser over the main window. It keeps the folder last
-// confirmed in it (its Directory) until the program ends and opens with that
+// The folder browser over the main window. It keeps the folder last
+// confirmed in it (its directory) until the program ends and opens with that
 // folder selected.
 class FolderBrowserDialog final : public core::FolderBrowser {
  public:
@@ -19,12 +19,12 @@ class FolderBrowserDialog final : public core::FolderBrowser {
   std::optional<std::string> Execute() override;
 
   // The folder last confirmed; empty before the first confirmation.
-  const QString& Directory() const { return directory_; }
+  const QString& directory() const { return m_directory; }
 
  private:
-  QWidget& owner_;
-  std::function<void()> before_open_;
-  QString directory_;
+  QWidget& m_owner;
+  std::function<void()> m_beforeOpen;
+  QString m_directory;
 };
 
 }  // namespace tressel::ui

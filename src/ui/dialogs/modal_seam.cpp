@@ -6,20 +6,20 @@
 namespace tressel::ui {
 namespace {
 
-ModalAnswerer& InstalledAnswerer() {
+ModalAnswerer& installedAnswerer() {
   static ModalAnswerer answerer;
   return answerer;
 }
 
 }  // namespace
 
-void SetModalAnswerer(ModalAnswerer answerer) {
-  InstalledAnswerer() = std::move(answerer);
+void setModalAnswerer(ModalAnswerer answerer) {
+  installedAnswerer() = std::move(answerer);
 }
 
-int ExecModal(QDialog& dialog) {
+int execModal(QDialog& dialog) {
   // A copy: the answerer may install another one while it runs (a nested notice).
-  const ModalAnswerer answerer = InstalledAnswerer();
+  const ModalAnswerer answerer = installedAnswerer();
   if (answerer) {
     return answerer(dialog);
   }

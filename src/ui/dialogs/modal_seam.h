@@ -6,7 +6,7 @@ class QDialog;
 
 namespace tressel::ui {
 
-// Every modal dialog and notice of the program opens through ExecModal, so that a
+// Every modal dialog and notice of the program opens through execModal, so that a
 // test can answer it instead of a user and never blocks.
 //
 // An answerer receives the dialog and returns its result. It may open the dialog
@@ -14,12 +14,12 @@ namespace tressel::ui {
 // answer without showing it.
 using ModalAnswerer = std::function<int(QDialog&)>;
 
-// Installs the answerer for every following ExecModal; an empty one restores the
+// Installs the answerer for every following execModal; an empty one restores the
 // real dialog.exec().
-void SetModalAnswerer(ModalAnswerer answerer);
+void setModalAnswerer(ModalAnswerer answerer);
 
 // Runs the dialog modally (or hands it to the installed answerer) and returns its
 // result.
-int ExecModal(QDialog& dialog);
+int execModal(QDialog& dialog);
 
 }  // namespace tressel::ui

@@ -31,58 +31,58 @@ constexpr int kNoticeFontPoints = 8;
 constexpr int kMargin = 11;
 constexpr int kSpacing = 10;
 
-QFont NoticeFont() {
+QFont noticeFont() {
   // The platform's dialog font at 8 points, not the window's font.
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPointSize(kNoticeFontPoints);
   return font;
 }
 
-QScreen* ScreenOf(const QWidget* owner) {
+QScreen* screenOf(const QWidget* owner) {
   QScreen* screen = owner != nullptr ? owner->screen() : nullptr;
   return screen != nullptr ? screen : QGuiApplication::primaryScreen();
 }
 
 // The text with each of its lines on a line of its own (a bare carriage return
 // breaks a line too).
-QString DisplayText(const QString& text) {
+QString displayText(const QString& text) {
   const std::string utf8 = text.toStdString();
   QStringList lines;
   for (const std::string_view line : core::NoticeTextLines(utf8)) {
-    lines.append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    lines.append(QString::fromUtf8(line));
   }
   return lines.join(QLatin1Char('\n'));
 }
 
-QString FramedText(const QString& title, const QString& text, const QString& ok_caption) {
+QString framedText(const QString& title, const QString& text, const QString& okCaption) {
   const std::string title_utf8 = title.toStdString();
   const std::string text_utf8 = text.toStdString();
-  const std::string ok_utf8 = ok_caption.toStdString();
+  const std::string ok_utf8 = okCaption.toStdString();
   const std::array<std::string_view, 1> captions = {ok_utf8};
   return QString::fromStdString(core::NoticeClipboardText(title_utf8, text_utf8, captions));
 }
 
-QStyle::StandardPixmap IconOf(NoticeKind kind) {
+QStyle::StandardPixmap iconOf(NoticeKind kind) {
   return kind == NoticeKind::kError ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning;
 }
 
 }  // namespace
 
 NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, const QString& text,
-                     const QString& ok_caption)
+                     const QString& okCaption)
     : QDialog(owner,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      clipboard_text_(FramedText(title, text, ok_caption)) {
+      m_clipboardText(framedText(title, text, okCaption)) {
   // Right to left whatever the window's direction: a dialog would otherwise follow
   // the application's.
   setLayoutDirection(Qt::RightToLeft);
   setWindowModality(Qt::ApplicationModal);
   setWindowTitle(title);
-  setFont(NoticeFont());
+  setFont(noticeFont());
   setBackgroundRole(QPalette::Window);
 
   const QFontMetrics metrics(font());
-  QScreen* screen = ScreenOf(owner);
+  QScreen* screen = screenOf(owner);
   const int wrap_width = std::max(1, screen->geometry().width() / 3);
 
   auto* icon = new QLabel(this);
@@ -90,13 +90,13 @@ NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, cons
   int icon_size = 0;
   if (kind != NoticeKind::kPlain) {
     icon_size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(IconOf(kind), nullptr, this).pixmap(icon_size));
+    icon->setPixmap(style()->standardIcon(iconOf(kind), nullptr, this).pixmap(icon_size));
     icon->setFixedSize(icon_size, icon_size);
   } else {
     icon->hide();
   }
 
-  const QString shown = DisplayText(text);
+  const QString shown = displayText(text);
   auto* label = new QLabel(this);
   label->setObjectName(QStringLiteral("text"));
   label->setTextFormat(Qt::PlainText);
@@ -113,7 +113,7 @@ NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, cons
   auto* ok = new QPushButton(this);
   ok->setObjectName(QStringLiteral("ok"));
   // An ampersand in the caption must not become an underlined letter.
-  ok->setText(QString(ok_caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  ok->setText(QString(okCaption).replace(QLatin1Char('&'), QStringLiteral("&&")));
   ok->setDefault(true);
   ok->setAutoDefault(true);
   // Enter and a click accept (OK is the default button); Escape and the close box
@@ -146,7 +146,7 @@ NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, cons
   // Ctrl+C with no other modifier: a shortcut matches its modifiers exactly.
   auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
   copy->setContext(Qt::WindowShortcut);
-  connect(copy, &QShortcut::activated, this, &NoticeBox::CopyToClipboard);
+  connect(copy, &QShortcut::activated, this, &NoticeBox::copyToClipboard);
 
   const QSize natural = sizeHint();
   const int width =
@@ -157,9 +157,9 @@ NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, cons
   move(area.center() - QPoint(width / 2, natural.height() / 2));
 }
 
-void NoticeBox::CopyToClipboard() {
+void NoticeBox::copyToClipboard() {
   QApplication::beep();
-  QGuiApplication::clipboard()->setText(clipboard_text_);
+  QGuiApplication::clipboard()->setText(m_clipboardText);
 }
 
 }  // namespace tressel::ui

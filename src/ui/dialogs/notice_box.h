@@ -16,15 +16,15 @@ class NoticeBox : public QDialog {
 
  public:
   NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, const QString& text,
-            const QString& ok_caption);
+            const QString& okCaption);
 
   // What Ctrl+C puts on the clipboard.
-  const QString& clipboardText() const { return clipboard_text_; }
+  const QString& clipboardText() const { return m_clipboardText; }
 
  private:
-  void CopyToClipboard();
+  void copyToClipboard();
 
-  QString clipboard_text_;
+  QString m_clipboardText;
 };
 
 }  // namespace tressel::ui

@@ -9,43 +9,39 @@
 namespace tressel::ui {
 namespace {
 
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void RaiseNotice(QWidget* owner, NoticeKind kind, const QString& title, const QString& text,
-                 const QString& ok_caption) {
-  NoticeBox box(owner, kind, title.isEmpty() ? ApplicationTitle() : title, text, ok_caption);
-  ExecModal(box);
+void raiseNotice(QWidget* owner, NoticeKind kind, const QString& title, const QString& text,
+                 const QString& okCaption) {
+  NoticeBox box(owner, kind, title.isEmpty() ? applicationTitle() : title, text, okCaption);
+  execModal(box);
 }
 
 }  // namespace
 
-TMessageDialog::TMessageDialog(QWidget* owner) : QObject(owner), owner_(owner) {
+NoticeDialog::NoticeDialog(QWidget* owner) : QObject(owner), m_owner(owner) {
   setObjectName(QStringLiteral("MessageDialog1"));
 }
 
-void TMessageDialog::ShowError(std::string_view text) {
-  ShowError(FromUtf8(text));
+void NoticeDialog::ShowError(std::string_view text) {
+  ShowError(QString::fromUtf8(text));
 }
-void TMessageDialog::ShowWarning(std::string_view text) {
-  ShowWarning(FromUtf8(text));
+void NoticeDialog::ShowWarning(std::string_view text) {
+  ShowWarning(QString::fromUtf8(text));
 }
-void TMessageDialog::ShowMessage(std::string_view text) {
-  ShowMessage(FromUtf8(text));
-}
-
-void TMessageDialog::ShowError(const QString& text) {
-  RaiseNotice(owner_, NoticeKind::kError, captions_.error_title, text, captions_.ok_caption);
+void NoticeDialog::ShowMessage(std::string_view text) {
+  ShowMessage(QString::fromUtf8(text));
 }
 
-void TMessageDialog::ShowWarning(const QString& text) {
-  RaiseNotice(owner_, NoticeKind::kWarning, captions_.warning_title, text, captions_.ok_caption);
+void NoticeDialog::ShowError(const QString& text) {
+  raiseNotice(m_owner, NoticeKind::kError, m_captions.errorTitle, text, m_captions.okCaption);
 }
 
-void TMessageDialog::ShowMessage(const QString& text) {
+void NoticeDialog::ShowWarning(const QString& text) {
+  raiseNotice(m_owner, NoticeKind::kWarning, m_captions.warningTitle, text, m_captions.okCaption);
+}
+
+void NoticeDialog::ShowMessage(const QString& text) {
   // The plain notice has no title of its own: the application title stands there.
-  RaiseNotice(owner_, NoticeKind::kPlain, QString(), text, captions_.ok_caption);
+  raiseNotice(m_owner, NoticeKind::kPlain, QString(), text, m_captions.okCaption);
 }
 
 }  // namespace tressel::ui

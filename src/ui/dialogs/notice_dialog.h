@@ -13,23 +13,23 @@ namespace tressel::ui {
 // The texts a notice takes from its component. The defaults are the Persian
 // variant's; the English variant sets "Error", "Warning" and "OK".
 struct NoticeCaptions {
-  QString error_title = QStringLiteral(u"خطا");
-  QString warning_title = QStringLiteral(u"اخطار");
-  QString ok_caption = QStringLiteral(u"تائید");
+  QString errorTitle = QStringLiteral(u"خطا");
+  QString warningTitle = QStringLiteral(u"اخطار");
+  QString okCaption = QStringLiteral(u"تائید");
 };
 
-// The window's notice component (MessageDialog1). Each notice is a modal box of
+// The window's notice component (object name MessageDialog1). Each notice is a modal box of
 // its own, owned by the window, laid out right to left in every language variant,
-// with one OK button. Every Show* returns once the user has closed the box.
-class TMessageDialog : public QObject, public core::Notices {
+// with one OK button. Every showAndRaise* returns once the user has closed the box.
+class NoticeDialog : public QObject, public core::Notices {
   Q_OBJECT
 
  public:
   // `owner` is the window that owns the boxes (and this component); may be null.
-  explicit TMessageDialog(QWidget* owner);
+  explicit NoticeDialog(QWidget* owner);
 
-  void setCaptions(const NoticeCaptions& captions) { captions_ = captions; }
-  const NoticeCaptions& captions() const { return captions_; }
+  void setCaptions(const NoticeCaptions& captions) { m_captions = captions; }
+  const NoticeCaptions& captions() const { return m_captions; }
 
   // Texts in UTF-8, as the core gives them.
   void ShowError(std::string_view text) override;
@@ -46,8 +46,8 @@ class TMessageDialog : public QObject, public core::Notices {
   void ShowMessage(const char* text) { ShowMessage(std::string_view(text)); }
 
  private:
-  QWidget* owner_;
-  NoticeCaptions captions_;
+  QWidget* m_owner;
+  NoticeCaptions m_captions;
 };
 
 }  // namespace tressel::ui

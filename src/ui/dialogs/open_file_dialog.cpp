@@ -8,10 +8,10 @@
 namespace tressel::ui {
 
 OpenFileDialog::OpenFileDialog(QWidget& owner, std::function<void()> before_open)
-    : owner_(owner), before_open_(std::move(before_open)) {}
+    : m_owner(owner), m_beforeOpen(std::move(before_open)) {}
 
 std::optional<std::vector<std::string>> OpenFileDialog::Execute() {
-  QFileDialog dialog(&owner_);
+  QFileDialog dialog(&m_owner);
   dialog.setObjectName(QStringLiteral("OpenFile"));
   // Qt's own dialog on every desktop, so that it behaves the same everywhere.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -22,10 +22,10 @@ std::optional<std::vector<std::string>> OpenFileDialog::Execute() {
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setSizeGripEnabled(true);
 
-  if (before_open_) {
-    before_open_();
+  if (m_beforeOpen) {
+    m_beforeOpen();
   }
-  if (ExecModal(dialog) != QDialog::Accepted) {
+  if (execModal(dialog) != QDialog::Accepted) {
     return std::nullopt;
   }
   std::vector<std::string> chosen;

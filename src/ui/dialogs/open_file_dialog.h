@@ -7,7 +7,7 @@
 
 namespace tressel::ui {
 
-// OpenFile: the multi-select file-open dialog over the main window. One filter,
+// The multi-select file-open dialog over the main window. One filter,
 // shown as "All Format", that lists every file; resizable; no read-only box, no
 // title, initial folder or default extension of its own.
 class OpenFileDialog final : public core::FileDialog {
@@ -22,8 +22,8 @@ class OpenFileDialog final : public core::FileDialog {
   static constexpr const char* kNameFilter = "All Format (*)";
 
  private:
-  QWidget& owner_;
-  std::function<void()> before_open_;
+  QWidget& m_owner;
+  std::function<void()> m_beforeOpen;
 };
 
 }  // namespace tressel::ui

@@ -11,9 +11,9 @@
 
 namespace tressel::ui {
 
-void ShowUncaughtFailure(const std::exception& failure) {
+void showUncaughtFailure(const std::exception& failure) {
   // The title is the application title: the executable's file name up to its first
-  // dot, its first letter kept and the rest in lower case (ApplicationTitle).
+  // dot, its first letter kept and the rest in lower case (applicationTitle).
   // The box follows the application's direction, like any box of the application
   // object, and belongs to the window the user is working in, if any.
   QWidget* owner = QApplication::activeModalWidget();
@@ -21,13 +21,13 @@ void ShowUncaughtFailure(const std::exception& failure) {
     owner = QApplication::activeWindow();
   }
   // Like the platform's own failure box, it ends the message with a full stop.
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(),
+  QMessageBox box(QMessageBox::Critical, applicationTitle(),
                   QString::fromStdString(core::WithFullStop(failure.what())), QMessageBox::Ok,
                   owner);
   // The message is the failure's own text, never markup.
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
-  ExecModal(box);
+  execModal(box);
 }
 
 }  // namespace tressel::ui

@@ -13,24 +13,24 @@ namespace tressel::ui {
 class ViewFlushingNotices final : public core::Notices {
  public:
   ViewFlushingNotices(core::Notices& notices, std::function<void()> show_views)
-      : notices_(notices), show_views_(std::move(show_views)) {}
+      : m_notices(notices), m_showViews(std::move(show_views)) {}
 
   void ShowError(std::string_view text) override {
-    show_views_();
-    notices_.ShowError(text);
+    m_showViews();
+    m_notices.ShowError(text);
   }
   void ShowWarning(std::string_view text) override {
-    show_views_();
-    notices_.ShowWarning(text);
+    m_showViews();
+    m_notices.ShowWarning(text);
   }
   void ShowMessage(std::string_view text) override {
-    show_views_();
-    notices_.ShowMessage(text);
+    m_showViews();
+    m_notices.ShowMessage(text);
   }
 
  private:
-  core::Notices& notices_;
-  std::function<void()> show_views_;
+  core::Notices& m_notices;
+  std::function<void()> m_showViews;
 };
 
 }  // namespace tressel::ui

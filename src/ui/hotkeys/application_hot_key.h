@@ -22,24 +22,24 @@ class ApplicationHotKey : public QObject {
  public:
   ~ApplicationHotKey() override = default;
 
-  HotKeyCode key() const { return key_; }
-  bool registered() const { return registered_; }
+  HotKeyCode key() const { return m_key; }
+  bool registered() const { return m_registered; }
 
  signals:
   void hotKey();
 
  protected:
-  ApplicationHotKey(HotKeyCode key, QObject* parent) : QObject(parent), key_(key) {}
-  void setRegistered(bool registered) { registered_ = registered; }
+  ApplicationHotKey(HotKeyCode key, QObject* parent) : QObject(parent), m_key(key) {}
+  void setRegistered(bool registered) { m_registered = registered; }
 
  private:
-  HotKeyCode key_;
-  bool registered_ = false;
+  HotKeyCode m_key;
+  bool m_registered = false;
 };
 
 // Registers `key` for this program until the returned object is destroyed. `parent`
 // becomes its QObject parent, so the pointer must not outlive it: keep it as a
 // member of the parent, which destroys it before deleting its children.
-std::unique_ptr<ApplicationHotKey> RegisterApplicationHotKey(HotKeyCode key, QObject* parent);
+std::unique_ptr<ApplicationHotKey> registerApplicationHotKey(HotKeyCode key, QObject* parent);
 
 }  // namespace tressel::ui

@@ -14,12 +14,12 @@
 namespace tressel::ui {
 namespace {
 
-UINT VirtualKeyOf(HotKeyCode key) {
+UINT virtualKeyOf(HotKeyCode key) {
   return key == HotKeyCode::F6 ? VK_F6 : VK_F7;
 }
 
 // Registration ids of an application lie in 0x0000..0xBFFF.
-int NextHotKeyId() {
+int nextHotKeyId() {
   static std::atomic<int> next{1};
   return next++;
 }
@@ -27,11 +27,11 @@ int NextHotKeyId() {
 class Win32ApplicationHotKey final : public ApplicationHotKey, public QAbstractNativeEventFilter {
  public:
   Win32ApplicationHotKey(HotKeyCode key, QObject* parent)
-      : ApplicationHotKey(key, parent), id_(NextHotKeyId()) {
+      : ApplicationHotKey(key, parent), m_id(nextHotKeyId()) {
     // No window: WM_HOTKEY is posted to this thread's queue, which every message
     // loop of the thread (modal dialogs included) pumps. Key repeats are reported
     // (no MOD_NOREPEAT). Fails when another program holds the key: stay silent.
-    if (RegisterHotKey(nullptr, id_, 0, VirtualKeyOf(key)) == 0) {
+    if (RegisterHotKey(nullptr, m_id, 0, virtualKeyOf(key)) == 0) {
       return;
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -43,7 +43,7 @@ class Win32ApplicationHotKey final : public ApplicationHotKey, public QAbstractN
       if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeNativeEventFilter(this);
       }
-      UnregisterHotKey(nullptr, id_);
+      UnregisterHotKey(nullptr, m_id);
     }
   }
 
@@ -56,7 +56,8 @@ class Win32ApplicationHotKey final : public ApplicationHotKey, public QAbstractN
       return false;
     }
     const auto* msg = static_cast<const MSG*>(message);
-    if (msg->message != WM_HOTKEY || msg->hwnd != nullptr || static_cast<int>(msg->wParam) != id_) {
+    if (msg->message != WM_HOTKEY || msg->hwnd != nullptr ||
+        static_cast<int>(msg->wParam) != m_id) {
       return false;
     }
     // Queued, so that a handler that opens a modal dialog does not run inside the
@@ -66,12 +67,12 @@ class Win32ApplicationHotKey final : public ApplicationHotKey, public QAbstractN
   }
 
  private:
-  int id_;
+  int m_id;
 };
 
 }  // namespace
 
-std::unique_ptr<ApplicationHotKey> RegisterApplicationHotKey(HotKeyCode key, QObject* parent) {
+std::unique_ptr<ApplicationHotKey> registerApplicationHotKey(HotKeyCode key, QObject* parent) {
   return std::make_unique<Win32ApplicationHotKey>(key, parent);
 }
 

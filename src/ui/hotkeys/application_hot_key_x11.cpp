@@ -26,12 +26,12 @@ struct FreeDeleter {
 template <class T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
-xcb_keysym_t KeysymOf(HotKeyCode key) {
+xcb_keysym_t keysymOf(HotKeyCode key) {
   return key == HotKeyCode::F6 ? XK_F6 : XK_F7;
 }
 
 // The first key code whose keysyms include `keysym`.
-std::optional<xcb_keycode_t> KeycodeOf(xcb_connection_t* connection, xcb_keysym_t keysym) {
+std::optional<xcb_keycode_t> keycodeOf(xcb_connection_t* connection, xcb_keysym_t keysym) {
   const xcb_setup_t* setup = xcb_get_setup(connection);
   const int first = setup->min_keycode;
   const int count = setup->max_keycode - setup->min_keycode + 1;
@@ -56,8 +56,8 @@ std::optional<xcb_keycode_t> KeycodeOf(xcb_connection_t* connection, xcb_keysym_
 }
 
 // The modifier bit that Num Lock sets (Mod2 on common keymaps); 0 if none does.
-uint16_t NumLockMask(xcb_connection_t* connection) {
-  const std::optional<xcb_keycode_t> num_lock = KeycodeOf(connection, XK_Num_Lock);
+uint16_t numLockMask(xcb_connection_t* connection) {
+  const std::optional<xcb_keycode_t> num_lock = keycodeOf(connection, XK_Num_Lock);
   if (!num_lock) {
     return 0;
   }
@@ -78,7 +78,7 @@ uint16_t NumLockMask(xcb_connection_t* connection) {
   return 0;
 }
 
-xcb_connection_t* QtConnection() {
+xcb_connection_t* qtConnection() {
   auto* application = qGuiApp;
   if (application == nullptr) {
     return nullptr;
@@ -91,18 +91,18 @@ class X11ApplicationHotKey final : public ApplicationHotKey, public QAbstractNat
  public:
   X11ApplicationHotKey(HotKeyCode key, QObject* parent) : ApplicationHotKey(key, parent) {
     // Under the offscreen platform or Wayland there is no X connection: no grab.
-    xcb_connection_t* connection = QtConnection();
+    xcb_connection_t* connection = qtConnection();
     if (connection == nullptr) {
       return;
     }
-    const std::optional<xcb_keycode_t> keycode = KeycodeOf(connection, KeysymOf(key));
+    const std::optional<xcb_keycode_t> keycode = keycodeOf(connection, keysymOf(key));
     if (!keycode) {
       return;
     }
-    keycode_ = *keycode;
-    if (!GrabEverywhere(connection)) {
+    m_keycode = *keycode;
+    if (!grabEverywhere(connection)) {
       // Another client holds the key: release what we got and stay silent.
-      UngrabAll(connection);
+      ungrabAll(connection);
       return;
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -113,8 +113,8 @@ class X11ApplicationHotKey final : public ApplicationHotKey, public QAbstractNat
     if (QCoreApplication::instance() != nullptr) {
       QCoreApplication::instance()->removeNativeEventFilter(this);
     }
-    if (xcb_connection_t* connection = QtConnection()) {
-      UngrabAll(connection);
+    if (xcb_connection_t* connection = qtConnection()) {
+      ungrabAll(connection);
     }
   }
 
@@ -133,7 +133,7 @@ class X11ApplicationHotKey final : public ApplicationHotKey, public QAbstractNat
     }
     // key press and key release events share their layout.
     const auto* key_event = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (key_event->detail != keycode_ || !IsGrabbedRoot(key_event->event)) {
+    if (key_event->detail != m_keycode || !isGrabbedRoot(key_event->event)) {
       return false;
     }
     if (type == XCB_KEY_PRESS) {
@@ -150,8 +150,8 @@ class X11ApplicationHotKey final : public ApplicationHotKey, public QAbstractNat
     uint16_t modifiers;
   };
 
-  bool IsGrabbedRoot(xcb_window_t window) const {
-    for (const Grab& grab : grabs_) {
+  bool isGrabbedRoot(xcb_window_t window) const {
+    for (const Grab& grab : m_grabs) {
       if (grab.root == window) {
         return true;
       }
@@ -162,8 +162,8 @@ class X11ApplicationHotKey final : public ApplicationHotKey, public QAbstractNat
   // The key alone, and with Num Lock, Caps Lock or both on, on every screen's root
   // window: a grab matches its modifier state exactly, so without the lock variants
   // the key would go unseen while a lock is on.
-  bool GrabEverywhere(xcb_connection_t* connection) {
-    const uint16_t num_lock = NumLockMask(connection);
+  bool grabEverywhere(xcb_connection_t* connection) {
+    const uint16_t num_lock = numLockMask(connection);
     std::vector<uint16_t> variants = {0, XCB_MOD_MASK_LOCK};
     if (num_lock != 0) {
       variants.push_back(num_lock);
@@ -181,7 +181,7 @@ class X11ApplicationHotKey final : public ApplicationHotKey, public QAbstractNat
         // while one of this program's windows has the focus.
         pending.push_back(
             {{screen.data->root, modifiers},
-             xcb_grab_key_checked(connection, 0, screen.data->root, modifiers, keycode_,
+             xcb_grab_key_checked(connection, 0, screen.data->root, modifiers, m_keycode,
                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
       }
     }
@@ -193,27 +193,27 @@ class X11ApplicationHotKey final : public ApplicationHotKey, public QAbstractNat
       if (error) {
         all_granted = false;
       } else {
-        grabs_.push_back(request.grab);
+        m_grabs.push_back(request.grab);
       }
     }
     return all_granted;
   }
 
-  void UngrabAll(xcb_connection_t* connection) {
-    for (const Grab& grab : grabs_) {
-      xcb_ungrab_key(connection, keycode_, grab.root, grab.modifiers);
+  void ungrabAll(xcb_connection_t* connection) {
+    for (const Grab& grab : m_grabs) {
+      xcb_ungrab_key(connection, m_keycode, grab.root, grab.modifiers);
     }
-    grabs_.clear();
+    m_grabs.clear();
     xcb_flush(connection);
   }
 
-  xcb_keycode_t keycode_ = 0;
-  std::vector<Grab> grabs_;
+  xcb_keycode_t m_keycode = 0;
+  std::vector<Grab> m_grabs;
 };
 
 }  // namespace
 
-std::unique_ptr<ApplicationHotKey> RegisterApplicationHotKey(HotKeyCode key, QObject* parent) {
+std::unique_ptr<ApplicationHotKey> registerApplicationHotKey(HotKeyCode key, QObject* parent) {
   return std::make_unique<X11ApplicationHotKey>(key, parent);
 }
 

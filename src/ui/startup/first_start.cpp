@@ -10,17 +10,17 @@
 
 namespace tressel::ui {
 
-bool WriteModuleOnFirstStart(const QString& resource_path) {
+bool writeModuleOnFirstStart(const QString& resource_path) {
   if (core::ModuleFilePresent()) {
     return false;
   }
-  const QByteArray module = EmbeddedModuleBytes(resource_path);
+  const QByteArray module = embeddedModuleBytes(resource_path);
   core::WriteModuleFile(std::as_bytes(std::span(module.constData(), module.size())));
   core::MarkModuleFile();
   return true;
 }
 
-void RestartAndQuit() {
+void restartAndQuit() {
   try {
     // The program itself, not a command line: no shell ever reads it.
     QProcess::startDetached(QString::fromStdString(platform::ExecutablePath()), {});

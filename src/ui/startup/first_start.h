@@ -12,11 +12,11 @@ namespace tressel::ui {
 // when the file is there. Failures throw for the failure box: core::ModuleFailure
 // ("Resource EN not found", "Cannot create file ...", "Stream write error") or
 // core::OsError (the current directory cannot be read).
-bool WriteModuleOnFirstStart(const QString& resource_path = kEmbeddedModulePath);
+bool writeModuleOnFirstStart(const QString& resource_path = kEmbeddedModulePath);
 
 // Starts the program's own executable again, without arguments and without a
 // shell, in the same current directory (a failure is ignored), then asks the
 // application to quit once its loop runs.
-void RestartAndQuit();
+void restartAndQuit();
 
 }  // namespace tressel::ui

@@ -24,17 +24,17 @@ const QString kFormat = QStringLiteral("Tressel interface-language module");
 // wrong kind.
 class ModuleReader {
  public:
-  bool ok() const { return ok_; }
+  bool ok() const { return m_ok; }
 
   QJsonObject Object(const QJsonObject& parent, const QString& key) {
     const QJsonValue value = parent.value(key);
-    ok_ = ok_ && value.isObject();
+    m_ok = m_ok && value.isObject();
     return value.toObject();
   }
 
   QString Text(const QJsonObject& parent, const QString& key) {
     const QJsonValue value = parent.value(key);
-    ok_ = ok_ && value.isString();
+    m_ok = m_ok && value.isString();
     return value.toString();
   }
 
@@ -43,7 +43,7 @@ class ModuleReader {
     if (text == QLatin1String("LeftToRight")) {
       return Qt::LeftToRight;
     }
-    ok_ = ok_ && text == QLatin1String("RightToLeft");
+    m_ok = m_ok && text == QLatin1String("RightToLeft");
     return Qt::RightToLeft;
   }
 
@@ -53,55 +53,55 @@ class ModuleReader {
     for (const QJsonValue& part : box) {
       whole = whole && part.isDouble() && part.toDouble() == part.toInt();
     }
-    ok_ = ok_ && whole;
+    m_ok = m_ok && whole;
     return whole ? QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()) : QRect();
   }
 
   QStringList Lines(const QJsonObject& parent, const QString& key, int count) {
     const QJsonArray lines = parent.value(key).toArray();
-    ok_ = ok_ && lines.size() == count;
+    m_ok = m_ok && lines.size() == count;
     QStringList texts;
     for (const QJsonValue& line : lines) {
-      ok_ = ok_ && line.isString();
-      texts.push_back(WithPublisherValues(line.toString()));
+      m_ok = m_ok && line.isString();
+      texts.push_back(withPublisherValues(line.toString()));
     }
     return texts;
   }
 
  private:
-  bool ok_ = true;
+  bool m_ok = true;
 };
 
-MasterDescription ReadMaster(ModuleReader& read, const QJsonObject& form) {
-  MasterDescription d;
+MainWindowDescription ReadMaster(ModuleReader& read, const QJsonObject& form) {
+  MainWindowDescription d;
   d.direction = read.Direction(form);
   d.caption = read.Text(form, QStringLiteral("Caption"));
   const QJsonObject texts = read.Object(form, QStringLiteral("Texts"));
   d.start = read.Text(texts, QStringLiteral("Start"));
-  d.file_add = read.Text(texts, QStringLiteral("FileAdd"));
-  d.file_del = read.Text(texts, QStringLiteral("FileDel"));
-  d.folder_add = read.Text(texts, QStringLiteral("FolderAdd"));
-  d.folder_list_clear = read.Text(texts, QStringLiteral("FolderListClear"));
+  d.addFiles = read.Text(texts, QStringLiteral("FileAdd"));
+  d.deleteFiles = read.Text(texts, QStringLiteral("FileDel"));
+  d.chooseFolder = read.Text(texts, QStringLiteral("FolderAdd"));
+  d.clearFolders = read.Text(texts, QStringLiteral("FolderListClear"));
   d.about = read.Text(texts, QStringLiteral("scGPCharGlyphButton5"));
-  d.folder_counter_caption = read.Text(texts, QStringLiteral("Label2"));
-  d.file_counter_caption = read.Text(texts, QStringLiteral("Label4"));
-  d.folder_progress_caption = read.Text(texts, QStringLiteral("Label5"));
-  d.file_progress_caption = read.Text(texts, QStringLiteral("Label6"));
-  d.f6_hint = read.Text(texts, QStringLiteral("Label7"));
-  d.f7_hint = read.Text(texts, QStringLiteral("Label8"));
-  d.path_header = read.Text(texts, QStringLiteral("ListFile.Column1"));
-  d.name_header = read.Text(texts, QStringLiteral("ListFile.Column2"));
+  d.folderCounterCaption = read.Text(texts, QStringLiteral("Label2"));
+  d.fileCounterCaption = read.Text(texts, QStringLiteral("Label4"));
+  d.folderProgressCaption = read.Text(texts, QStringLiteral("Label5"));
+  d.fileProgressCaption = read.Text(texts, QStringLiteral("Label6"));
+  d.folderHotKeyHint = read.Text(texts, QStringLiteral("Label7"));
+  d.appendHotKeyHint = read.Text(texts, QStringLiteral("Label8"));
+  d.pathHeader = read.Text(texts, QStringLiteral("ListFile.Column1"));
+  d.nameHeader = read.Text(texts, QStringLiteral("ListFile.Column2"));
   const QJsonObject boxes = read.Object(form, QStringLiteral("Boxes"));
-  d.folder_counter_box = read.Box(boxes, QStringLiteral("Label1"));
-  d.folder_counter_caption_box = read.Box(boxes, QStringLiteral("Label2"));
-  d.file_counter_box = read.Box(boxes, QStringLiteral("Label3"));
-  d.file_counter_caption_box = read.Box(boxes, QStringLiteral("Label4"));
-  d.f6_hint_box = read.Box(boxes, QStringLiteral("Label7"));
-  d.f7_hint_box = read.Box(boxes, QStringLiteral("Label8"));
+  d.folderCounterBox = read.Box(boxes, QStringLiteral("Label1"));
+  d.folderCounterCaptionBox = read.Box(boxes, QStringLiteral("Label2"));
+  d.fileCounterBox = read.Box(boxes, QStringLiteral("Label3"));
+  d.fileCounterCaptionBox = read.Box(boxes, QStringLiteral("Label4"));
+  d.folderHotKeyHintBox = read.Box(boxes, QStringLiteral("Label7"));
+  d.appendHotKeyHintBox = read.Box(boxes, QStringLiteral("Label8"));
   const QJsonObject notices = read.Object(form, QStringLiteral("MessageDialog1"));
-  d.notices.error_title = read.Text(notices, QStringLiteral("ErrorTitle"));
-  d.notices.warning_title = read.Text(notices, QStringLiteral("WarningTitle"));
-  d.notices.ok_caption = read.Text(notices, QStringLiteral("OkCaption"));
+  d.notices.errorTitle = read.Text(notices, QStringLiteral("ErrorTitle"));
+  d.notices.warningTitle = read.Text(notices, QStringLiteral("WarningTitle"));
+  d.notices.okCaption = read.Text(notices, QStringLiteral("OkCaption"));
   return d;
 }
 
@@ -116,11 +116,11 @@ AboutDescription ReadAbout(ModuleReader& read, const QJsonObject& form) {
 
 }  // namespace
 
-WindowVariants BuiltInVariants() {
-  return {PersianMasterDescription(), PersianAboutDescription()};
+WindowVariants builtInVariants() {
+  return {persianMainWindowDescription(), persianAboutDescription()};
 }
 
-QByteArray EmbeddedModuleBytes(const QString& resource_path) {
+QByteArray embeddedModuleBytes(const QString& resource_path) {
   QFile resource(resource_path);
   if (!resource.open(QIODevice::ReadOnly)) {
     throw core::ResourceNotFound(core::kModuleResourceName);
@@ -128,7 +128,7 @@ QByteArray EmbeddedModuleBytes(const QString& resource_path) {
   return resource.readAll();
 }
 
-std::optional<WindowVariants> ParseLanguageModule(const QByteArray& bytes) {
+std::optional<WindowVariants> parseLanguageModule(const QByteArray& bytes) {
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -146,7 +146,7 @@ std::optional<WindowVariants> ParseLanguageModule(const QByteArray& bytes) {
   return variants;
 }
 
-core::LanguagePreferences SystemLanguagePreferences() {
+core::LanguagePreferences systemLanguagePreferences() {
   core::LanguagePreferences preferences;
   for (const QString& language : QLocale::system().uiLanguages()) {
     preferences.ui_languages.push_back(language.toStdString());
@@ -157,25 +157,25 @@ core::LanguagePreferences SystemLanguagePreferences() {
   return preferences;
 }
 
-WindowVariants ChooseWindowVariants(const std::string& executable_path,
+WindowVariants chooseWindowVariants(const std::string& executable_path,
                                     const core::LanguagePreferences& preferences) {
   const std::optional<std::string> module = core::FindLanguageModule(executable_path, preferences);
   if (module) {
     QFile file(QString::fromStdString(*module));
     if (file.open(QIODevice::ReadOnly) && file.size() <= kLargestModule) {
-      if (auto variants = ParseLanguageModule(file.read(kLargestModule + 1))) {
+      if (auto variants = parseLanguageModule(file.read(kLargestModule + 1))) {
         return *variants;
       }
     }
   }
-  return BuiltInVariants();
+  return builtInVariants();
 }
 
-WindowVariants ChooseWindowVariants() {
+WindowVariants chooseWindowVariants() {
   try {
-    return ChooseWindowVariants(platform::ExecutablePath(), SystemLanguagePreferences());
+    return chooseWindowVariants(platform::ExecutablePath(), systemLanguagePreferences());
   } catch (const platform::IoError&) {
-    return BuiltInVariants();  // no path to look beside
+    return builtInVariants();  // no path to look beside
   }
 }
 

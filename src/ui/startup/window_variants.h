@@ -13,34 +13,34 @@ namespace tressel::ui {
 
 // Both windows' descriptions in one language variant.
 struct WindowVariants {
-  MasterDescription master;
+  MainWindowDescription mainWindow;
   AboutDescription about;
 };
 
 // The variants built into the program: Persian, right to left.
-WindowVariants BuiltInVariants();
+WindowVariants builtInVariants();
 
 // Where the executable carries its interface-language module.
 inline const QString kEmbeddedModulePath = QStringLiteral(":/EN");
 
 // The bytes of the module the executable carries at `resource_path`. Throws
 // core::ModuleFailure "Resource EN not found" when it carries none there.
-QByteArray EmbeddedModuleBytes(const QString& resource_path = kEmbeddedModulePath);
+QByteArray embeddedModuleBytes(const QString& resource_path = kEmbeddedModulePath);
 
 // Both windows' descriptions from a module's bytes; nullopt when the bytes are no
 // complete module of ours (a damaged file is ignored, never trusted in part).
-std::optional<WindowVariants> ParseLanguageModule(const QByteArray& bytes);
+std::optional<WindowVariants> parseLanguageModule(const QByteArray& bytes);
 
 // The user's interface languages as the system reports them (LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG). No override exists here: the program reads no settings.
-core::LanguagePreferences SystemLanguagePreferences();
+core::LanguagePreferences systemLanguagePreferences();
 
 // The variants for a run of the executable at `executable_path`: those of the module
 // beside it that the preferences pick, when it loads; the built-in ones otherwise.
-WindowVariants ChooseWindowVariants(const std::string& executable_path,
+WindowVariants chooseWindowVariants(const std::string& executable_path,
                                     const core::LanguagePreferences& preferences);
 
 // The variants for this run, chosen once before the first window is built.
-WindowVariants ChooseWindowVariants();
+WindowVariants chooseWindowVariants();
 
 }  // namespace tressel::ui

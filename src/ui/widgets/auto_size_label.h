@@ -17,19 +17,19 @@ class AutoSizeLabel : public QLabel {
                 QWidget* parent);
 
   // Replaces the text and places the label anew.
-  void SetCaption(const QString& text);
+  void setCaption(const QString& text);
 
   // The edge the label keeps, in its parent's coordinates.
-  int AnchorX() const { return anchor_x_; }
+  int anchorX() const { return m_anchorX; }
 
  protected:
   void changeEvent(QEvent* event) override;
 
  private:
-  void Place();
+  void placeAtAnchor();
 
-  int anchor_x_;
-  int top_;
+  int m_anchorX;
+  int m_top;
 };
 
 }  // namespace tressel::ui

@@ -5,44 +5,44 @@ namespace tressel::ui {
 FolderListModel::FolderListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int FolderListModel::Count() const {
-  return entries_.Count();
+  return m_entries.Count();
 }
 
 std::string FolderListModel::EntryAt(int position) const {
-  return entries_.EntryAt(position);
+  return m_entries.EntryAt(position);
 }
 
 void FolderListModel::Clear() {
   beginResetModel();
-  entries_.Clear();
-  shown_ = 0;
+  m_entries.Clear();
+  m_shown = 0;
   endResetModel();
 }
 
 void FolderListModel::Append(std::string entry) {
-  entries_.Append(std::move(entry));
+  m_entries.Append(std::move(entry));
 }
 
-void FolderListModel::ShowAppended() {
-  const int count = entries_.Count();
-  if (count == shown_) {
+void FolderListModel::showAppended() {
+  const int count = m_entries.Count();
+  if (count == m_shown) {
     return;
   }
-  beginInsertRows(QModelIndex(), shown_, count - 1);
-  shown_ = count;
+  beginInsertRows(QModelIndex(), m_shown, count - 1);
+  m_shown = count;
   endInsertRows();
 }
 
 int FolderListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : shown_;
+  return parent.isValid() ? 0 : m_shown;
 }
 
 QVariant FolderListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= shown_) {
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_shown) {
     return {};
   }
-  const std::string_view entry = entries_.ViewAt(index.row());
-  return QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size()));
+  const std::string_view entry = m_entries.ViewAt(index.row());
+  return QString::fromUtf8(entry);
 }
 
 }  // namespace tressel::ui

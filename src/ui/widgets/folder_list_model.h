@@ -7,9 +7,9 @@
 
 namespace tressel::ui {
 
-// The destination folder list behind ListFolder. A listing appends tens of
+// The destination folder list behind the window's list view. A listing appends tens of
 // thousands of entries inside one handler, so appended rows are announced to the
-// view in one batch by ShowAppended() (the window calls it when a handler ends and
+// view in one batch by showAppended() (the window calls it when a handler ends and
 // before any dialog opens); Count() and EntryAt() always see every entry.
 class FolderListModel final : public QAbstractListModel, public core::FolderList {
   Q_OBJECT
@@ -24,15 +24,15 @@ class FolderListModel final : public QAbstractListModel, public core::FolderList
   void Append(std::string entry) override;
 
   // Announces the rows appended since the last call.
-  void ShowAppended();
+  void showAppended();
 
   // QAbstractListModel
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
  private:
-  core::MemoryFolderList entries_;
-  int shown_ = 0;  // rows the views know of
+  core::MemoryFolderList m_entries;
+  int m_shown = 0;  // rows the views know of
 };
 
 }  // namespace tressel::ui

@@ -23,46 +23,46 @@ constexpr char32_t kFirstGlyph = 0xF000;
 // The glyph's em size as a share of the glyph square's side.
 constexpr double kGlyphScale = 0.9;
 
-QColor WithOpacity(QColor color, int opacity) {
+QColor withOpacity(QColor color, int opacity) {
   color.setAlpha(opacity);
   return color;
 }
 
 }  // namespace
 
-TscGPCharGlyphButton::TscGPCharGlyphButton(QWidget* parent) : QAbstractButton(parent) {
+GlyphButton::GlyphButton(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::NoFocus);
   setAutoRepeat(false);
 }
 
-void TscGPCharGlyphButton::setGlyphNumber(int number) {
-  glyph_number_ = number;
+void GlyphButton::setGlyphNumber(int number) {
+  m_glyphNumber = number;
   update();
 }
 
-void TscGPCharGlyphButton::setGlyphColor(const QColor& color) {
-  glyph_color_ = color;
+void GlyphButton::setGlyphColor(const QColor& color) {
+  m_glyphColor = color;
   update();
 }
 
-QSize TscGPCharGlyphButton::sizeHint() const {
+QSize GlyphButton::sizeHint() const {
   return {147, 57};
 }
 
-void TscGPCharGlyphButton::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
+void GlyphButton::enterEvent(QEnterEvent* event) {
+  m_hovered = true;
   update();
   QAbstractButton::enterEvent(event);
 }
 
-void TscGPCharGlyphButton::leaveEvent(QEvent* event) {
-  hovered_ = false;
+void GlyphButton::leaveEvent(QEvent* event) {
+  m_hovered = false;
   update();
   QAbstractButton::leaveEvent(event);
 }
 
-void TscGPCharGlyphButton::paintEvent(QPaintEvent* /*event*/) {
-  const Look look = isDown() ? Look::kPressed : (hovered_ ? Look::kHover : Look::kRest);
+void GlyphButton::paintEvent(QPaintEvent* /*event*/) {
+  const Look look = isDown() ? Look::kPressed : (m_hovered ? Look::kHover : Look::kRest);
   const auto index = static_cast<std::size_t>(look);
   const QColor text_color = palette().color(QPalette::ButtonText);
   const QRect whole = rect();
@@ -72,8 +72,8 @@ void TscGPCharGlyphButton::paintEvent(QPaintEvent* /*event*/) {
   // Body inside the frame, frame as a ring around it: neither tints the other, the
   // window's background shows through both.
   const QRect body = whole.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth);
-  painter.fillRect(body, WithOpacity(text_color, kBodyOpacity[index]));
-  const QColor frame = WithOpacity(text_color, kFrameOpacity[index]);
+  painter.fillRect(body, withOpacity(text_color, kBodyOpacity[index]));
+  const QColor frame = withOpacity(text_color, kFrameOpacity[index]);
   painter.fillRect(QRect(whole.left(), whole.top(), whole.width(), kFrameWidth), frame);
   painter.fillRect(
       QRect(whole.left(), whole.bottom() - kFrameWidth + 1, whole.width(), kFrameWidth), frame);
@@ -93,16 +93,16 @@ void TscGPCharGlyphButton::paintEvent(QPaintEvent* /*event*/) {
           ? QRect(whole.left(), whole.top(), square.left() - whole.left(), whole.height())
           : QRect(square.right() + 1, whole.top(), whole.right() - square.right(), whole.height());
 
-  QFont glyph_font(IconFontFamily());
+  QFont glyph_font(iconFontFamily());
   glyph_font.setPixelSize(std::max(1, static_cast<int>(square.height() * kGlyphScale)));
   glyph_font.setStyleStrategy(QFont::PreferAntialias);
   QColor glyph_color;
   switch (look) {
     case Look::kRest:
-      glyph_color = WithOpacity(glyph_color_, kGlyphOpacityAtRest);
+      glyph_color = withOpacity(m_glyphColor, kGlyphOpacityAtRest);
       break;
     case Look::kHover:
-      glyph_color = WithOpacity(glyph_color_, kGlyphOpacityHovered);
+      glyph_color = withOpacity(m_glyphColor, kGlyphOpacityHovered);
       break;
     case Look::kPressed:
       glyph_color = QColor(255, 255, 255);
@@ -111,7 +111,7 @@ void TscGPCharGlyphButton::paintEvent(QPaintEvent* /*event*/) {
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setFont(glyph_font);
   painter.setPen(glyph_color);
-  const char32_t code_point = kFirstGlyph + static_cast<char32_t>(glyph_number_);
+  const char32_t code_point = kFirstGlyph + static_cast<char32_t>(m_glyphNumber);
   painter.drawText(square, Qt::AlignCenter, QString::fromUcs4(&code_point, 1));
 
   painter.setFont(font());

@@ -8,18 +8,18 @@ namespace tressel::ui {
 // The window's command button: a tinted body with a frame, an icon-font glyph in a
 // square at the reading-direction end and the caption (setText) beside it. It never
 // takes the keyboard focus; a left click runs clicked().
-class TscGPCharGlyphButton : public QAbstractButton {
+class GlyphButton : public QAbstractButton {
   Q_OBJECT
 
  public:
-  explicit TscGPCharGlyphButton(QWidget* parent = nullptr);
+  explicit GlyphButton(QWidget* parent = nullptr);
 
   // The glyph is the icon font's character U+F000 + number.
   void setGlyphNumber(int number);
-  int glyphNumber() const { return glyph_number_; }
+  int glyphNumber() const { return m_glyphNumber; }
 
   void setGlyphColor(const QColor& color);
-  QColor glyphColor() const { return glyph_color_; }
+  QColor glyphColor() const { return m_glyphColor; }
 
   QSize sizeHint() const override;
 
@@ -29,9 +29,9 @@ class TscGPCharGlyphButton : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
 
  private:
-  int glyph_number_ = 0;
-  QColor glyph_color_ = Qt::black;
-  bool hovered_ = false;
+  int m_glyphNumber = 0;
+  QColor m_glyphColor = Qt::black;
+  bool m_hovered = false;
 };
 
 }  // namespace tressel::ui

@@ -11,7 +11,7 @@ namespace {
 // The font file is embedded at build time under this resource name.
 constexpr char kIconFontResource[] = ":/FONTAWESOME";
 
-QString LoadIconFont() {
+QString loadIconFont() {
   QFile file(QString::fromLatin1(kIconFontResource));
   if (!file.open(QIODevice::ReadOnly)) {
     qWarning("The embedded icon font is missing");
@@ -29,8 +29,8 @@ QString LoadIconFont() {
 
 }  // namespace
 
-QString IconFontFamily() {
-  static const QString family = LoadIconFont();
+QString iconFontFamily() {
+  static const QString family = loadIconFont();
   return family;
 }
 

@@ -11,14 +11,14 @@ namespace tressel::ui {
 // A counter shown by an auto-sized label: the text last written to it.
 class LabelCounter final : public core::Counter {
  public:
-  explicit LabelCounter(AutoSizeLabel& label) : label_(label) {}
+  explicit LabelCounter(AutoSizeLabel& label) : m_label(label) {}
 
   void SetText(const std::string& text) override {
-    label_.SetCaption(QString::fromStdString(text));
+    m_label.setCaption(QString::fromStdString(text));
   }
 
  private:
-  AutoSizeLabel& label_;
+  AutoSizeLabel& m_label;
 };
 
 }  // namespace tressel::ui

@@ -9,20 +9,20 @@ LogoImage::LogoImage(QWidget* parent) : QLabel(parent) {
   setCursor(Qt::PointingHandCursor);
 }
 
-void LogoImage::SetPicture(const QPixmap& picture) {
+void LogoImage::setLogo(const QPixmap& picture) {
   setPixmap(picture);
 }
 
 void LogoImage::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
+  m_pressed = event->button() == Qt::LeftButton;
   QLabel::mousePressEvent(event);
 }
 
 void LogoImage::mouseReleaseEvent(QMouseEvent* event) {
   // A click is a press and a release of the left button both over the picture.
-  const bool click =
-      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  pressed_ = false;
+  const bool click = m_pressed && event->button() == Qt::LeftButton &&
+                     rect().contains(event->position().toPoint());
+  m_pressed = false;
   QLabel::mouseReleaseEvent(event);
   if (click) {
     emit clicked();

@@ -12,7 +12,7 @@ class LogoImage : public QLabel {
  public:
   explicit LogoImage(QWidget* parent);
 
-  void SetPicture(const QPixmap& picture);
+  void setLogo(const QPixmap& picture);
 
  signals:
   void clicked();
@@ -22,7 +22,7 @@ class LogoImage : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  bool pressed_ = false;
+  bool m_pressed = false;
 };
 
 }  // namespace tressel::ui

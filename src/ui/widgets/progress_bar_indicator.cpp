@@ -4,61 +4,61 @@
 
 namespace tressel::ui {
 
-ProgressBarIndicator::ProgressBarIndicator(QProgressBar& bar) : bar_(bar) {
-  bar_.setTextVisible(false);
-  bar_.setRange(minimum_, maximum_);
-  bar_.setValue(position_);
+ProgressBarIndicator::ProgressBarIndicator(QProgressBar& bar) : m_bar(bar) {
+  m_bar.setTextVisible(false);
+  m_bar.setRange(m_minimum, m_maximum);
+  m_bar.setValue(m_position);
 }
 
 void ProgressBarIndicator::SetMinimum(std::int32_t value) {
-  minimum_ = value;
-  Changed();
+  m_minimum = value;
+  valuesChanged();
 }
 
 void ProgressBarIndicator::SetMaximum(std::int32_t value) {
-  maximum_ = value;
-  Changed();
+  m_maximum = value;
+  valuesChanged();
 }
 
 void ProgressBarIndicator::SetPosition(std::int32_t value) {
-  position_ = value;
-  Changed();
+  m_position = value;
+  valuesChanged();
 }
 
-void ProgressBarIndicator::Changed() {
-  pending_ = true;
-  if (since_shown_.isValid() && since_shown_.elapsed() < kRepaintIntervalMs) {
+void ProgressBarIndicator::valuesChanged() {
+  m_pending = true;
+  if (m_sinceShown.isValid() && m_sinceShown.elapsed() < kRepaintIntervalMs) {
     return;
   }
-  Show();
+  repaintNow();
 }
 
-void ProgressBarIndicator::Show() {
-  if (!pending_) {
+void ProgressBarIndicator::repaintNow() {
+  if (!m_pending) {
     return;
   }
-  pending_ = false;
-  since_shown_.start();
+  m_pending = false;
+  m_sinceShown.start();
 
   // An empty range shows an empty bar (Qt would animate a busy bar), and the
   // position is held inside the range as the system's bars hold it.
-  int low = minimum_;
-  int high = maximum_;
-  int value = std::clamp(position_, low, std::max(low, high));
+  int low = m_minimum;
+  int high = m_maximum;
+  int value = std::clamp(m_position, low, std::max(low, high));
   if (high <= low) {
     low = 0;
     high = 1;
     value = 0;
   }
-  if (bar_.minimum() == low && bar_.maximum() == high && bar_.value() == value) {
+  if (m_bar.minimum() == low && m_bar.maximum() == high && m_bar.value() == value) {
     return;
   }
-  bar_.setUpdatesEnabled(false);
-  bar_.setRange(low, high);
-  bar_.setValue(value);
-  bar_.setUpdatesEnabled(true);
-  if (bar_.isVisible()) {
-    bar_.repaint();
+  m_bar.setUpdatesEnabled(false);
+  m_bar.setRange(low, high);
+  m_bar.setValue(value);
+  m_bar.setUpdatesEnabled(true);
+  if (m_bar.isVisible()) {
+    m_bar.repaint();
   }
 }
 

@@ -11,7 +11,7 @@ namespace tressel::ui {
 // A progress bar as the core drives it. A copy run sets the position after every
 // block without returning to the event loop, so the bar is repainted on the spot,
 // which lets no input in, and at most once per kRepaintInterval: per-block calls
-// stay a few comparisons. Show() brings the bar up to date at once.
+// stay a few comparisons. repaintNow() brings the bar up to date at once.
 class ProgressBarIndicator final : public core::ProgressIndicator {
  public:
   // The bar starts at 0 of 0..100.
@@ -22,23 +22,23 @@ class ProgressBarIndicator final : public core::ProgressIndicator {
   void SetPosition(std::int32_t value) override;
 
   // Shows the values last set, now.
-  void Show();
+  void repaintNow();
 
-  std::int32_t Minimum() const { return minimum_; }
-  std::int32_t Maximum() const { return maximum_; }
-  std::int32_t Position() const { return position_; }
+  std::int32_t minimum() const { return m_minimum; }
+  std::int32_t maximum() const { return m_maximum; }
+  std::int32_t position() const { return m_position; }
 
   static constexpr int kRepaintIntervalMs = 15;
 
  private:
-  void Changed();
+  void valuesChanged();
 
-  QProgressBar& bar_;
-  std::int32_t minimum_ = 0;
-  std::int32_t maximum_ = 100;
-  std::int32_t position_ = 0;
-  bool pending_ = false;
-  QElapsedTimer since_shown_;
+  QProgressBar& m_bar;
+  std::int32_t m_minimum = 0;
+  std::int32_t m_maximum = 100;
+  std::int32_t m_position = 0;
+  bool m_pending = false;
+  QElapsedTimer m_sinceShown;
 };
 
 }  // namespace tressel::ui

@@ -13,42 +13,38 @@ namespace {
 // a removal per run; after removing the selection no row is selected either way.
 constexpr std::size_t kMostRemovalsOneByOne = 64;
 
-QString FromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
-SourceFileModel::SourceFileModel(QString path_header, QString name_header, QObject* parent)
+SourceFileModel::SourceFileModel(QString pathHeader, QString nameHeader, QObject* parent)
     : QAbstractTableModel(parent),
-      path_header_(std::move(path_header)),
-      name_header_(std::move(name_header)) {}
+      m_pathHeader(std::move(pathHeader)),
+      m_nameHeader(std::move(nameHeader)) {}
 
-void SourceFileModel::SetSelectionModel(QItemSelectionModel* selection) {
-  selection_ = selection;
+void SourceFileModel::setSelectionModel(QItemSelectionModel* selection) {
+  m_selection = selection;
 }
 
 int SourceFileModel::Count() const {
-  return static_cast<int>(rows_.size());
+  return static_cast<int>(m_rows.size());
 }
 
 std::string SourceFileModel::PathAt(int position) const {
-  return rows_.at(static_cast<std::size_t>(position)).path;
+  return m_rows.at(static_cast<std::size_t>(position)).path;
 }
 
 void SourceFileModel::AppendRow(const std::string& path) {
-  if (rows_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+  if (m_rows.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     throw core::ListInsertError();
   }
-  rows_.push_back({path, std::string(platform::FileNameOf(path))});
+  m_rows.push_back({path, std::string(platform::FileNameOf(path))});
 }
 
 std::vector<int> SourceFileModel::SelectedRows() const {
   std::vector<int> rows;
-  if (selection_ == nullptr) {
+  if (m_selection == nullptr) {
     return rows;
   }
-  for (const QItemSelectionRange& range : selection_->selection()) {
+  for (const QItemSelectionRange& range : m_selection->selection()) {
     for (int row = range.top(); row <= range.bottom(); ++row) {
       rows.push_back(row);
     }
@@ -58,8 +54,8 @@ std::vector<int> SourceFileModel::SelectedRows() const {
   return rows;
 }
 
-void SourceFileModel::RemoveRows(std::span<const int> rows) {
-  ShowAppended();
+void SourceFileModel::RemoveEntries(std::span<const int> rows) {
+  showAppended();
   // Runs of neighbouring rows, as [first, last].
   std::vector<std::pair<int, int>> runs;
   for (const int row : rows) {
@@ -77,42 +73,42 @@ void SourceFileModel::RemoveRows(std::span<const int> rows) {
   }
   if (runs.size() > kMostRemovalsOneByOne) {
     beginResetModel();
-    std::vector<bool> doomed(rows_.size(), false);
+    std::vector<bool> doomed(m_rows.size(), false);
     for (const auto& [first, last] : runs) {
       std::fill(doomed.begin() + first, doomed.begin() + last + 1, true);
     }
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
       if (!doomed[i]) {
-        rows_[kept++] = std::move(rows_[i]);
+        m_rows[kept++] = std::move(m_rows[i]);
       }
     }
-    rows_.resize(kept);
-    shown_ = Count();
+    m_rows.resize(kept);
+    m_shown = Count();
     endResetModel();
     return;
   }
   // From the last run to the first, so that the earlier positions stay valid.
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     beginRemoveRows(QModelIndex(), run->first, run->second);
-    rows_.erase(rows_.begin() + run->first, rows_.begin() + run->second + 1);
-    shown_ = Count();
+    m_rows.erase(m_rows.begin() + run->first, m_rows.begin() + run->second + 1);
+    m_shown = Count();
     endRemoveRows();
   }
 }
 
-void SourceFileModel::ShowAppended() {
+void SourceFileModel::showAppended() {
   const int count = Count();
-  if (count == shown_) {
+  if (count == m_shown) {
     return;
   }
-  beginInsertRows(QModelIndex(), shown_, count - 1);
-  shown_ = count;
+  beginInsertRows(QModelIndex(), m_shown, count - 1);
+  m_shown = count;
   endInsertRows();
 }
 
 int SourceFileModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : shown_;
+  return parent.isValid() ? 0 : m_shown;
 }
 
 int SourceFileModel::columnCount(const QModelIndex& parent) const {
@@ -120,21 +116,21 @@ int SourceFileModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant SourceFileModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= shown_) {
+  if (!index.isValid() || index.row() >= m_shown) {
     return {};
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole) {
     return {};
   }
-  const core::SourceEntry& row = rows_[static_cast<std::size_t>(index.row())];
-  return FromUtf8(index.column() == kPathColumn ? row.path : row.name);
+  const core::SourceEntry& row = m_rows[static_cast<std::size_t>(index.row())];
+  return QString::fromUtf8(index.column() == kPathColumn ? row.path : row.name);
 }
 
 QVariant SourceFileModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
     return QAbstractTableModel::headerData(section, orientation, role);
   }
-  return section == kPathColumn ? path_header_ : name_header_;
+  return section == kPathColumn ? m_pathHeader : m_nameHeader;
 }
 
 Qt::ItemFlags SourceFileModel::flags(const QModelIndex& index) const {
@@ -147,13 +143,13 @@ Qt::ItemFlags SourceFileModel::flags(const QModelIndex& index) const {
 
 bool SourceFileModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !index.isValid() || index.column() != kPathColumn ||
-      index.row() >= shown_) {
+      index.row() >= m_shown) {
     return false;
   }
   // The typed text becomes the path as it stands; the name column keeps its text.
   const QByteArray path = value.toString().toUtf8();
-  rows_[static_cast<std::size_t>(index.row())].path.assign(path.constData(),
-                                                           static_cast<std::size_t>(path.size()));
+  m_rows[static_cast<std::size_t>(index.row())].path.assign(path.constData(),
+                                                            static_cast<std::size_t>(path.size()));
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
   return true;
 }

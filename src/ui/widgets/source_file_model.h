@@ -10,27 +10,27 @@
 
 namespace tressel::ui {
 
-// The source file list behind ListFile: two columns, the path (editable in place)
+// The source file list behind the window's table: two columns, the path (editable in place)
 // and the file name. Appended rows are announced to the views in one batch by
-// ShowAppended(), as in FolderListModel.
+// showAppended(), as in FolderListModel.
 class SourceFileModel final : public QAbstractTableModel, public core::SourceFileList {
   Q_OBJECT
 
  public:
-  SourceFileModel(QString path_header, QString name_header, QObject* parent = nullptr);
+  SourceFileModel(QString pathHeader, QString nameHeader, QObject* parent = nullptr);
 
   // The view's selection, read by SelectedRows().
-  void SetSelectionModel(QItemSelectionModel* selection);
+  void setSelectionModel(QItemSelectionModel* selection);
 
   // core::SourceFileList
   int Count() const override;
   std::string PathAt(int position) const override;
   void AppendRow(const std::string& path) override;
   std::vector<int> SelectedRows() const override;
-  void RemoveRows(std::span<const int> rows) override;
+  void RemoveEntries(std::span<const int> rows) override;
 
   // Announces the rows appended since the last call.
-  void ShowAppended();
+  void showAppended();
 
   // QAbstractTableModel
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -45,11 +45,11 @@ class SourceFileModel final : public QAbstractTableModel, public core::SourceFil
   static constexpr int kNameColumn = 1;
 
  private:
-  QString path_header_;
-  QString name_header_;
-  QPointer<QItemSelectionModel> selection_;
-  std::vector<core::SourceEntry> rows_;
-  int shown_ = 0;  // rows the views know of
+  QString m_pathHeader;
+  QString m_nameHeader;
+  QPointer<QItemSelectionModel> m_selection;
+  std::vector<core::SourceEntry> m_rows;
+  int m_shown = 0;  // rows the views know of
 };
 
 }  // namespace tressel::ui

@@ -6,35 +6,27 @@
 
 namespace tressel::ui {
 
-namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
-QString AboutCaption(const QString& word) {
+QString aboutCaption(const QString& word) {
   return QString(65, QLatin1Char(' ')) + word + QString(66, QLatin1Char(' '));
 }
 
-QString WithPublisherValues(QString text) {
-  text.replace(QStringLiteral("{domain}"), FromView(core::kPublisherDomain));
-  text.replace(QStringLiteral("{author}"), FromView(core::kAuthorLatin));
-  text.replace(QStringLiteral("{author_fa}"), FromView(core::kAuthorPersian));
-  text.replace(QStringLiteral("{friend}"), FromView(core::kFriendLatin));
-  text.replace(QStringLiteral("{friend_fa}"), FromView(core::kFriendPersian));
-  text.replace(QStringLiteral("{friend_site}"), FromView(core::kFriendSite));
+QString withPublisherValues(QString text) {
+  text.replace(QStringLiteral("{domain}"), QString::fromUtf8(core::kPublisherDomain));
+  text.replace(QStringLiteral("{author}"), QString::fromUtf8(core::kAuthorLatin));
+  text.replace(QStringLiteral("{author_fa}"), QString::fromUtf8(core::kAuthorPersian));
+  text.replace(QStringLiteral("{friend}"), QString::fromUtf8(core::kFriendLatin));
+  text.replace(QStringLiteral("{friend_fa}"), QString::fromUtf8(core::kFriendPersian));
+  text.replace(QStringLiteral("{friend_site}"), QString::fromUtf8(core::kFriendSite));
   return text;
 }
 
-AboutDescription PersianAboutDescription() {
+AboutDescription persianAboutDescription() {
   AboutDescription d;
   d.direction = Qt::RightToLeft;
-  d.caption = AboutCaption(QStringLiteral(u"درباره برنامه"));
+  d.caption = aboutCaption(QStringLiteral(u"درباره برنامه"));
   d.title = QStringLiteral("Tressel  ");
   d.memo = {
-      WithPublisherValues(QStringLiteral(
+      withPublisherValues(QStringLiteral(
           u"این برنامه را به نیاز دوست عزیزم {friend_fa} مدیر سایت ({friend_site})")),
       QStringLiteral(u"نوشتم"),
       QString(),
@@ -42,8 +34,8 @@ AboutDescription PersianAboutDescription() {
       QStringLiteral(u"ها در یک پوشه بصورت سریع کپی کنید"),
       QString(),
       QString(),
-      WithPublisherValues(QStringLiteral("{domain}")),
-      WithPublisherValues(QStringLiteral("{author_fa}")),
+      withPublisherValues(QStringLiteral("{domain}")),
+      withPublisherValues(QStringLiteral("{author_fa}")),
       QString(),
   };
   return d;

@@ -15,14 +15,14 @@ struct AboutDescription {
 };
 
 // The variant built into the program: Persian, right to left.
-AboutDescription PersianAboutDescription();
+AboutDescription persianAboutDescription();
 
 // The caption with its blanks: 65 before the word, 66 after, so that the word
 // stands near the middle of the caption bar.
-QString AboutCaption(const QString& word);
+QString aboutCaption(const QString& word);
 
 // A text with the publisher's values put in for {domain}, {author}, {author_fa},
 // {friend}, {friend_fa} and {friend_site}; the values live in core/publisher.h only.
-QString WithPublisherValues(QString text);
+QString withPublisherValues(QString text);
 
 }  // namespace tressel::ui

@@ -9,33 +9,33 @@
 
 namespace tressel::ui {
 
-// The About window (instance About): the emblem, the product's name and a short
+// The About window: the emblem, the product's name and a short
 // text. A tool window of the main window: no taskbar button of its own, in front
 // of the main window, hidden rather than destroyed when closed. No handlers.
-class TAbout : public QWidget {
+class AboutWindow : public QWidget {
   Q_OBJECT
 
  public:
   // `main_window` owns it and is the window it is first centred over.
-  TAbout(const AboutDescription& description, QWidget* main_window);
+  AboutWindow(const AboutDescription& description, QWidget* main_window);
 
   // Makes the window visible and brings it to the front. The first time, it is
   // centred over the main window within the work area; afterwards it stays where
   // and as it was left.
-  void Show();
+  void showAndRaise();
 
   // The client area, in pixels at 96 dots per inch.
   static constexpr int kClientWidth = 517;
   static constexpr int kClientHeight = 370;
 
-  LogoImage Logo_Image;
-  AutoSizeLabel Title2_Label;
-  QTextEdit Memo1;
+  LogoImage m_logo;
+  AutoSizeLabel m_productName;
+  QTextEdit m_aboutText;
 
  private:
-  void SetUpMemo(const AboutDescription& description);
+  void setUpText(const AboutDescription& description);
 
-  bool placed_ = false;
+  bool m_placed = false;
 };
 
 }  // namespace tressel::ui

@@ -22,7 +22,7 @@ const QColor kTitleColor(128, 0, 128);
 constexpr int kProductNamePixels = 16;
 constexpr int kPublisherAddressPixels = 27;
 
-// ListFile's columns: width as designed, narrowest and widest.
+// The source file list's columns: width as designed, narrowest and widest.
 struct ColumnWidths {
   int width;
   int narrowest;
@@ -31,19 +31,15 @@ struct ColumnWidths {
 constexpr ColumnWidths kPathColumnWidths{369, 100, 400};
 constexpr ColumnWidths kNameColumnWidths{100, 100, 200};
 
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void PaintTitle(AutoSizeLabel& label, int pixel_size) {
-  label.setFont(WindowFont(pixel_size, QFont::Bold));
+void paintTitle(AutoSizeLabel& label, int pixel_size) {
+  label.setFont(windowFont(pixel_size, QFont::Bold));
   QPalette palette = label.palette();
   palette.setColor(QPalette::WindowText, kTitleColor);
   label.setPalette(palette);
 }
 
-void SetUpButton(TscGPCharGlyphButton& button, const char* name, const QRect& place,
-                 const QString& caption, int glyph_number, const QColor& glyph_color) {
+void setUpButton(GlyphButton& button, const char* name, const QRect& place, const QString& caption,
+                 int glyph_number, const QColor& glyph_color) {
   button.setObjectName(QString::fromLatin1(name));
   button.setGeometry(place);
   button.setText(caption);
@@ -53,65 +49,68 @@ void SetUpButton(TscGPCharGlyphButton& button, const char* name, const QRect& pl
 
 }  // namespace
 
-TFrmMaster::TFrmMaster(const MasterDescription& description, QWidget* parent)
+MainWindow::MainWindow(const MainWindowDescription& description, QWidget* parent)
     : QWidget(parent),
-      Logo_Image(this),
-      Title2_Label(QStringLiteral("Tressel  "), QRect(64, 76, 230, 19), description.direction,
-                   this),
-      Title1_Label(FromView(core::kPublisherAddress), QRect(95, 26, 175, 33), description.direction,
-                   this),
-      Label1(QStringLiteral("M"), description.folder_counter_box, description.direction, this),
-      Label2(description.folder_counter_caption, description.folder_counter_caption_box,
-             description.direction, this),
-      Label3(QStringLiteral("N"), description.file_counter_box, description.direction, this),
-      Label4(description.file_counter_caption, description.file_counter_caption_box,
-             description.direction, this),
-      Label5(description.folder_progress_caption, QRect(413, 552, 76, 13), description.direction,
-             this),
-      Label6(description.file_progress_caption, QRect(413, 576, 84, 13), description.direction,
-             this),
-      Label7(description.f6_hint, description.f6_hint_box, description.direction, this),
-      Label8(description.f7_hint, description.f7_hint_box, description.direction, this),
-      Start(this),
-      FileAdd(this),
-      FileDel(this),
-      FolderAdd(this),
-      ListFile(this),
-      ListFolder(this),
-      FolderListClear(this),
-      scGPCharGlyphButton5(this),
-      ProgressBar1(this),
-      ProgressBarFolder(this),
-      OpenFile(*this, [this] { ShowViews(); }),
-      FolderDialog1(*this, [this] { ShowViews(); }),
-      MessageDialog1(this),
-      description_(description),
-      source_files_(description.path_header, description.name_header),
-      folder_progress_(ProgressBarFolder),
-      file_progress_(ProgressBar1),
-      folder_counter_(Label1),
-      file_counter_(Label3),
-      notices_(MessageDialog1, [this] { ShowViews(); }),
-      handlers_(core::MasterParts{source_files_, folders_, folder_progress_, file_progress_,
-                                  folder_counter_, file_counter_, notices_, OpenFile, FolderDialog1,
-                                  clipboard_}) {
-  SetUpWindow();
-  SetUpButtons();
-  SetUpListFile();
-  SetUpListFolder();
-  SetUpProgressBars();
-  MessageDialog1.setCaptions(description_.notices);
-  RegisterHotKeys();
-  Handle([this] { FormCreate(); });
+      m_logo(this),
+      m_productName(QStringLiteral("Tressel  "), QRect(64, 76, 230, 19), description.direction,
+                    this),
+      m_publisherAddress(QString::fromUtf8(core::kPublisherAddress), QRect(95, 26, 175, 33),
+                         description.direction, this),
+      m_folderCounter(QStringLiteral("M"), description.folderCounterBox, description.direction,
+                      this),
+      m_folderCounterCaption(description.folderCounterCaption, description.folderCounterCaptionBox,
+                             description.direction, this),
+      m_fileCounter(QStringLiteral("N"), description.fileCounterBox, description.direction, this),
+      m_fileCounterCaption(description.fileCounterCaption, description.fileCounterCaptionBox,
+                           description.direction, this),
+      m_folderProgressCaption(description.folderProgressCaption, QRect(413, 552, 76, 13),
+                              description.direction, this),
+      m_fileProgressCaption(description.fileProgressCaption, QRect(413, 576, 84, 13),
+                            description.direction, this),
+      m_folderHotKeyHint(description.folderHotKeyHint, description.folderHotKeyHintBox,
+                         description.direction, this),
+      m_appendHotKeyHint(description.appendHotKeyHint, description.appendHotKeyHintBox,
+                         description.direction, this),
+      m_startButton(this),
+      m_addFilesButton(this),
+      m_deleteFilesButton(this),
+      m_chooseFolderButton(this),
+      m_fileList(this),
+      m_folderList(this),
+      m_clearFoldersButton(this),
+      m_aboutButton(this),
+      m_fileProgressBar(this),
+      m_folderProgressBar(this),
+      m_fileDialog(*this, [this] { showViews(); }),
+      m_folderBrowser(*this, [this] { showViews(); }),
+      m_noticeDialog(this),
+      m_description(description),
+      m_sourceFiles(description.pathHeader, description.nameHeader),
+      m_folderProgress(m_folderProgressBar),
+      m_fileProgress(m_fileProgressBar),
+      m_folderCount(m_folderCounter),
+      m_fileCount(m_fileCounter),
+      m_notices(m_noticeDialog, [this] { showViews(); }),
+      m_handlers(core::WindowParts{m_sourceFiles, m_folders, m_folderProgress, m_fileProgress,
+                                   m_folderCount, m_fileCount, m_notices, m_fileDialog,
+                                   m_folderBrowser, m_clipboard}) {
+  setUpWindow();
+  setUpButtons();
+  setUpFileList();
+  setUpFolderList();
+  setUpProgressBars();
+  m_noticeDialog.setCaptions(m_description.notices);
+  registerHotKeys();
+  handle([this] { onWindowCreated(); });
 }
 
-TFrmMaster::~TFrmMaster() = default;
+MainWindow::~MainWindow() = default;
 
-void TFrmMaster::SetUpWindow() {
+void MainWindow::setUpWindow() {
   setObjectName(QStringLiteral("FrmMaster"));
-  setWindowTitle(description_.caption);
-  setLayoutDirection(description_.direction);
-  setFont(WindowFont(kWindowFontPixels));
+  setWindowTitle(m_description.caption);
+  setLayoutDirection(m_description.direction);
+  setFont(windowFont(kWindowFontPixels));
   // A fixed single border: title bar, system menu, minimize and close; no
   // maximize, no resizing.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -119,21 +118,22 @@ void TFrmMaster::SetUpWindow() {
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClientWidth, kClientHeight);
 
-  Logo_Image.setObjectName(QStringLiteral("Logo_Image"));
-  Logo_Image.setGeometry(300, 8, 136, 105);
-  Logo_Image.SetPicture(QPixmap(QStringLiteral(":/images/publisher_logo.png")));
+  m_logo.setObjectName(QStringLiteral("Logo_Image"));
+  m_logo.setGeometry(300, 8, 136, 105);
+  m_logo.setLogo(QPixmap(QStringLiteral(":/images/publisher_logo.png")));
   // Through the failure guard, like every other handler.
-  connect(&Logo_Image, &LogoImage::clicked, this,
-          [this] { Handle([this] { Logo_ImageClick(); }); });
+  connect(&m_logo, &LogoImage::clicked, this, [this] { handle([this] { onLogoClicked(); }); });
 
-  Title2_Label.setObjectName(QStringLiteral("Title2_Label"));
-  PaintTitle(Title2_Label, kProductNamePixels);
-  Title1_Label.setObjectName(QStringLiteral("Title1_Label"));
-  PaintTitle(Title1_Label, kPublisherAddressPixels);
+  m_productName.setObjectName(QStringLiteral("Title2_Label"));
+  paintTitle(m_productName, kProductNamePixels);
+  m_publisherAddress.setObjectName(QStringLiteral("Title1_Label"));
+  paintTitle(m_publisherAddress, kPublisherAddressPixels);
 
   const std::pair<AutoSizeLabel*, const char*> labels[] = {
-      {&Label1, "Label1"}, {&Label2, "Label2"}, {&Label3, "Label3"}, {&Label4, "Label4"},
-      {&Label5, "Label5"}, {&Label6, "Label6"}, {&Label7, "Label7"}, {&Label8, "Label8"}};
+      {&m_folderCounter, "Label1"},         {&m_folderCounterCaption, "Label2"},
+      {&m_fileCounter, "Label3"},           {&m_fileCounterCaption, "Label4"},
+      {&m_folderProgressCaption, "Label5"}, {&m_fileProgressCaption, "Label6"},
+      {&m_folderHotKeyHint, "Label7"},      {&m_appendHotKeyHint, "Label8"}};
   for (const auto& [label, name] : labels) {
     label->setObjectName(QString::fromLatin1(name));
   }
@@ -146,50 +146,55 @@ void TFrmMaster::SetUpWindow() {
   }
 }
 
-void TFrmMaster::SetUpButtons() {
-  const MasterDescription& d = description_;
-  SetUpButton(Start, "Start", QRect(503, 534, 147, 57), d.start, 309, QColor(0, 128, 0));
-  SetUpButton(FileAdd, "FileAdd", QRect(505, 133, 147, 57), d.file_add, 85, QColor(0, 128, 128));
-  SetUpButton(FileDel, "FileDel", QRect(505, 196, 147, 57), d.file_del, 86, QColor(128, 0, 0));
-  SetUpButton(FolderAdd, "FolderAdd", QRect(505, 325, 147, 57), d.folder_add, 124,
+void MainWindow::setUpButtons() {
+  const MainWindowDescription& d = m_description;
+  setUpButton(m_startButton, "Start", QRect(503, 534, 147, 57), d.start, 309, QColor(0, 128, 0));
+  setUpButton(m_addFilesButton, "FileAdd", QRect(505, 133, 147, 57), d.addFiles, 85,
+              QColor(0, 128, 128));
+  setUpButton(m_deleteFilesButton, "FileDel", QRect(505, 196, 147, 57), d.deleteFiles, 86,
+              QColor(128, 0, 0));
+  setUpButton(m_chooseFolderButton, "FolderAdd", QRect(505, 325, 147, 57), d.chooseFolder, 124,
               QColor(128, 0, 128));
-  SetUpButton(FolderListClear, "FolderListClear", QRect(505, 388, 147, 57), d.folder_list_clear, 20,
+  setUpButton(m_clearFoldersButton, "FolderListClear", QRect(505, 388, 147, 57), d.clearFolders, 20,
               QColor(128, 128, 0));
-  SetUpButton(scGPCharGlyphButton5, "scGPCharGlyphButton5", QRect(505, 26, 147, 57), d.about, 90,
+  setUpButton(m_aboutButton, "scGPCharGlyphButton5", QRect(505, 26, 147, 57), d.about, 90,
               QColor(128, 128, 0));
 
-  connect(&Start, &QAbstractButton::clicked, this, &TFrmMaster::StartClick);
-  connect(&FileAdd, &QAbstractButton::clicked, this, &TFrmMaster::FileAddClick);
-  connect(&FileDel, &QAbstractButton::clicked, this, &TFrmMaster::FileDelClick);
-  connect(&FolderAdd, &QAbstractButton::clicked, this, &TFrmMaster::FolderAddClick);
-  connect(&FolderListClear, &QAbstractButton::clicked, this, &TFrmMaster::FolderListClearClick);
-  connect(&scGPCharGlyphButton5, &QAbstractButton::clicked, this,
-          [this] { Handle([this] { scGPCharGlyphButton5Click(); }); });
+  connect(&m_startButton, &QAbstractButton::clicked, this, &MainWindow::onStartClicked);
+  connect(&m_addFilesButton, &QAbstractButton::clicked, this, &MainWindow::onAddFilesClicked);
+  connect(&m_deleteFilesButton, &QAbstractButton::clicked, this, &MainWindow::onDeleteFilesClicked);
+  connect(&m_chooseFolderButton, &QAbstractButton::clicked, this,
+          &MainWindow::onChooseFolderClicked);
+  connect(&m_clearFoldersButton, &QAbstractButton::clicked, this,
+          &MainWindow::onClearFoldersClicked);
+  connect(&m_aboutButton, &QAbstractButton::clicked, this,
+          [this] { handle([this] { onAboutClicked(); }); });
 }
 
-void TFrmMaster::SetUpListFile() {
-  ListFile.setObjectName(QStringLiteral("ListFile"));
-  ListFile.setGeometry(8, 119, 481, 150);
+void MainWindow::setUpFileList() {
+  m_fileList.setObjectName(QStringLiteral("ListFile"));
+  m_fileList.setGeometry(8, 119, 481, 150);
   // Paths read left to right in both variants.
-  ListFile.setLayoutDirection(Qt::LeftToRight);
-  ListFile.setModel(&source_files_);
-  source_files_.SetSelectionModel(ListFile.selectionModel());
-  ListFile.setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListFile.setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ListFile.setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-  ListFile.setShowGrid(true);
-  ListFile.setWordWrap(false);
-  ListFile.setSortingEnabled(false);
-  // Tab leaves the list for ListFolder instead of walking its cells.
-  ListFile.setTabKeyNavigation(false);
-  ListFile.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_fileList.setLayoutDirection(Qt::LeftToRight);
+  m_fileList.setModel(&m_sourceFiles);
+  m_sourceFiles.setSelectionModel(m_fileList.selectionModel());
+  m_fileList.setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_fileList.setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_fileList.setEditTriggers(QAbstractItemView::SelectedClicked |
+                             QAbstractItemView::EditKeyPressed);
+  m_fileList.setShowGrid(true);
+  m_fileList.setWordWrap(false);
+  m_fileList.setSortingEnabled(false);
+  // Tab leaves the list for the folder list instead of walking its cells.
+  m_fileList.setTabKeyNavigation(false);
+  m_fileList.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
-  QHeaderView& rows = *ListFile.verticalHeader();
+  QHeaderView& rows = *m_fileList.verticalHeader();
   rows.hide();
   rows.setSectionResizeMode(QHeaderView::Fixed);
-  rows.setDefaultSectionSize(ListFile.fontMetrics().height() + 4);
+  rows.setDefaultSectionSize(m_fileList.fontMetrics().height() + 4);
 
-  QHeaderView& columns = *ListFile.horizontalHeader();
+  QHeaderView& columns = *m_fileList.horizontalHeader();
   columns.setSectionsClickable(false);
   columns.setHighlightSections(false);
   columns.setStretchLastSection(false);
@@ -211,36 +216,36 @@ void TFrmMaster::SetUpListFile() {
           });
 
   // The selection shows only while the list has the focus.
-  QPalette palette = ListFile.palette();
+  QPalette palette = m_fileList.palette();
   palette.setColor(QPalette::Inactive, QPalette::Highlight,
                    palette.color(QPalette::Inactive, QPalette::Base));
   palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    palette.color(QPalette::Inactive, QPalette::Text));
-  ListFile.setPalette(palette);
+  m_fileList.setPalette(palette);
 }
 
-void TFrmMaster::SetUpListFolder() {
-  ListFolder.setObjectName(QStringLiteral("ListFolder"));
-  ListFolder.setGeometry(8, 286, 481, 233);
-  ListFolder.setLayoutDirection(Qt::LeftToRight);
-  ListFolder.setModel(&folders_);
-  ListFolder.setSelectionMode(QAbstractItemView::SingleSelection);
-  ListFolder.setEditTriggers(QAbstractItemView::NoEditTriggers);
+void MainWindow::setUpFolderList() {
+  m_folderList.setObjectName(QStringLiteral("ListFolder"));
+  m_folderList.setGeometry(8, 286, 481, 233);
+  m_folderList.setLayoutDirection(Qt::LeftToRight);
+  m_folderList.setModel(&m_folders);
+  m_folderList.setSelectionMode(QAbstractItemView::SingleSelection);
+  m_folderList.setEditTriggers(QAbstractItemView::NoEditTriggers);
   // One line per entry, all of one height: the view need not measure 100,000 rows.
-  ListFolder.setUniformItemSizes(true);
-  ListFolder.setWordWrap(false);
+  m_folderList.setUniformItemSizes(true);
+  m_folderList.setWordWrap(false);
   // An entry wider than the list is cut at its right edge.
-  ListFolder.setTextElideMode(Qt::ElideNone);
-  ListFolder.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_folderList.setTextElideMode(Qt::ElideNone);
+  m_folderList.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-  setTabOrder(&ListFile, &ListFolder);
+  setTabOrder(&m_fileList, &m_folderList);
   // The first tab stop has the focus when the window is first activated.
-  ListFile.setFocus();
+  m_fileList.setFocus();
 }
 
-void TFrmMaster::SetUpProgressBars() {
-  const std::pair<QProgressBar*, QRect> bars[] = {{&ProgressBar1, QRect(8, 574, 401, 17)},
-                                                  {&ProgressBarFolder, QRect(8, 551, 401, 17)}};
+void MainWindow::setUpProgressBars() {
+  const std::pair<QProgressBar*, QRect> bars[] = {{&m_fileProgressBar, QRect(8, 574, 401, 17)},
+                                                  {&m_folderProgressBar, QRect(8, 551, 401, 17)}};
   for (const auto& [bar, place] : bars) {
     bar->setGeometry(place);
     bar->setOrientation(Qt::Horizontal);
@@ -248,52 +253,50 @@ void TFrmMaster::SetUpProgressBars() {
     bar->setLayoutDirection(Qt::LeftToRight);
     bar->setFocusPolicy(Qt::NoFocus);
   }
-  ProgressBar1.setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBarFolder.setObjectName(QStringLiteral("ProgressBarFolder"));
+  m_fileProgressBar.setObjectName(QStringLiteral("ProgressBar1"));
+  m_folderProgressBar.setObjectName(QStringLiteral("ProgressBarFolder"));
 }
 
-void TFrmMaster::RegisterHotKeys() {
-  JvApplicationHotKey1 = RegisterApplicationHotKey(HotKeyCode::F6, this);
-  JvApplicationHotKey2 = RegisterApplicationHotKey(HotKeyCode::F7, this);
-  if (JvApplicationHotKey1) {
-    connect(JvApplicationHotKey1.get(), &ApplicationHotKey::hotKey, this,
-            &TFrmMaster::JvApplicationHotKey1HotKey);
+void MainWindow::registerHotKeys() {
+  m_folderHotKey = registerApplicationHotKey(HotKeyCode::F6, this);
+  m_appendHotKey = registerApplicationHotKey(HotKeyCode::F7, this);
+  if (m_folderHotKey) {
+    connect(m_folderHotKey.get(), &ApplicationHotKey::hotKey, this, &MainWindow::onFolderHotKey);
   }
-  if (JvApplicationHotKey2) {
-    connect(JvApplicationHotKey2.get(), &ApplicationHotKey::hotKey, this,
-            &TFrmMaster::JvApplicationHotKey2HotKey);
+  if (m_appendHotKey) {
+    connect(m_appendHotKey.get(), &ApplicationHotKey::hotKey, this, &MainWindow::onAppendHotKey);
   }
 }
 
-void TFrmMaster::ShowViews() {
-  source_files_.ShowAppended();
-  folders_.ShowAppended();
-  folder_progress_.Show();
-  file_progress_.Show();
+void MainWindow::showViews() {
+  m_sourceFiles.showAppended();
+  m_folders.showAppended();
+  m_folderProgress.repaintNow();
+  m_fileProgress.repaintNow();
 }
 
 template <class Handler>
-void TFrmMaster::Handle(Handler&& handler) {
-  RunGuarded([this, &handler] {
+void MainWindow::handle(Handler&& handler) {
+  runGuarded([this, &handler] {
     // Shows the views when the handler ends, also when it throws: before the
     // failure box opens.
     struct ViewsShownAtEnd {
-      TFrmMaster& window;
-      ~ViewsShownAtEnd() { window.ShowViews(); }
+      MainWindow& window;
+      ~ViewsShownAtEnd() { window.showViews(); }
     } views_shown_at_end{*this};
     handler();
   });
 }
 
-void TFrmMaster::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A restore from the task bar is no new showing.
   if (!event->spontaneous()) {
-    Handle([this] { FormShow(); });
+    handle([this] { onWindowShown(); });
   }
 }
 
-void TFrmMaster::moveEvent(QMoveEvent* event) {
+void MainWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   const QScreen* monitor = screen();
   if (!isVisible() || monitor == nullptr) {
@@ -301,45 +304,45 @@ void TFrmMaster::moveEvent(QMoveEvent* event) {
   }
   const QRect frame = frameGeometry();
   const core::ScreenRect snapped =
-      core::SnapToWorkArea(ScreenRectOf(frame), ScreenRectOf(monitor->availableGeometry()));
+      core::SnapToWorkArea(screenRectOf(frame), screenRectOf(monitor->availableGeometry()));
   if (snapped.left != frame.left() || snapped.top != frame.top()) {
     move(snapped.left, snapped.top);
   }
 }
 
-// FormCreate, Logo_ImageClick and scGPCharGlyphButton5Click: frm_master_startup.cpp.
+// onWindowCreated, onLogoClicked and onAboutClicked: main_window_startup.cpp.
 
-void TFrmMaster::FormShow() {
-  folder_counter_.SetText({});
-  file_counter_.SetText({});
+void MainWindow::onWindowShown() {
+  m_folderCount.SetText({});
+  m_fileCount.SetText({});
 }
 
-void TFrmMaster::StartClick() {
-  Handle([this] { handlers_.StartClick(); });
+void MainWindow::onStartClicked() {
+  handle([this] { m_handlers.Start(); });
 }
 
-void TFrmMaster::FileAddClick() {
-  Handle([this] { handlers_.FileAddClick(); });
+void MainWindow::onAddFilesClicked() {
+  handle([this] { m_handlers.AddFiles(); });
 }
 
-void TFrmMaster::FileDelClick() {
-  Handle([this] { handlers_.FileDelClick(); });
+void MainWindow::onDeleteFilesClicked() {
+  handle([this] { m_handlers.DeleteSelectedFiles(); });
 }
 
-void TFrmMaster::FolderAddClick() {
-  Handle([this] { handlers_.FolderAddClick(); });
+void MainWindow::onChooseFolderClicked() {
+  handle([this] { m_handlers.ChooseFolder(); });
 }
 
-void TFrmMaster::FolderListClearClick() {
-  Handle([this] { handlers_.FolderListClearClick(); });
+void MainWindow::onClearFoldersClicked() {
+  handle([this] { m_handlers.ClearFolders(); });
 }
 
-void TFrmMaster::JvApplicationHotKey1HotKey() {
-  Handle([this] { handlers_.JvApplicationHotKey1HotKey(); });
+void MainWindow::onFolderHotKey() {
+  handle([this] { m_handlers.ListClipboardFolder(); });
 }
 
-void TFrmMaster::JvApplicationHotKey2HotKey() {
-  Handle([this] { handlers_.JvApplicationHotKey2HotKey(); });
+void MainWindow::onAppendHotKey() {
+  handle([this] { m_handlers.AppendClipboardText(); });
 }
 
 }  // namespace tressel::ui

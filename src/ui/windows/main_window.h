@@ -24,28 +24,28 @@
 
 namespace tressel::ui {
 
-// The main window (instance FrmMaster): the two job lists, six command buttons,
+// The main window: the two job lists, six command buttons,
 // the progress bars and counters, the title block, and the components behind
-// them. Every click and hot key becomes one call of core::MasterHandlers; a
+// them. Every click and hot key becomes one call of core::JobHandlers; a
 // failure it leaves unanswered goes to the application's failure box.
-class TFrmMaster : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFrmMaster(const MasterDescription& description, QWidget* parent = nullptr);
-  ~TFrmMaster() override;
+  explicit MainWindow(const MainWindowDescription& description, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
-  const MasterDescription& Description() const { return description_; }
+  const MainWindowDescription& description() const { return m_description; }
 
   // Brings the lists and progress bars on screen up to date with what the
   // handlers wrote (they are told in batches).
-  void ShowViews();
+  void showViews();
 
   // The components' core faces, for the window's own tests.
-  ProgressBarIndicator& FolderProgress() { return folder_progress_; }
-  ProgressBarIndicator& FileProgress() { return file_progress_; }
-  SourceFileModel& SourceFiles() { return source_files_; }
-  FolderListModel& Folders() { return folders_; }
+  ProgressBarIndicator& folderProgress() { return m_folderProgress; }
+  ProgressBarIndicator& fileProgress() { return m_fileProgress; }
+  SourceFileModel& sourceFiles() { return m_sourceFiles; }
+  FolderListModel& folders() { return m_folders; }
 
   // The client area, in pixels at 96 dots per inch.
   static constexpr int kClientWidth = 663;
@@ -53,45 +53,45 @@ class TFrmMaster : public QWidget {
 
   // The window's components, in the order in which it creates them (which is also
   // the order in which they are painted).
-  LogoImage Logo_Image;
-  AutoSizeLabel Title2_Label;
-  AutoSizeLabel Title1_Label;
-  AutoSizeLabel Label1;  // folder counter
-  AutoSizeLabel Label2;
-  AutoSizeLabel Label3;  // file counter
-  AutoSizeLabel Label4;
-  AutoSizeLabel Label5;
-  AutoSizeLabel Label6;
-  AutoSizeLabel Label7;
-  AutoSizeLabel Label8;
-  TscGPCharGlyphButton Start;
-  TscGPCharGlyphButton FileAdd;
-  TscGPCharGlyphButton FileDel;
-  TscGPCharGlyphButton FolderAdd;
-  QTableView ListFile;
-  QListView ListFolder;
-  TscGPCharGlyphButton FolderListClear;
-  TscGPCharGlyphButton scGPCharGlyphButton5;
-  QProgressBar ProgressBar1;       // file progress
-  QProgressBar ProgressBarFolder;  // folder progress
-  OpenFileDialog OpenFile;
-  FolderBrowserDialog FolderDialog1;
-  TMessageDialog MessageDialog1;
-  std::unique_ptr<ApplicationHotKey> JvApplicationHotKey1;  // F6; null if not registered
-  std::unique_ptr<ApplicationHotKey> JvApplicationHotKey2;  // F7; null if not registered
+  LogoImage m_logo;
+  AutoSizeLabel m_productName;
+  AutoSizeLabel m_publisherAddress;
+  AutoSizeLabel m_folderCounter;
+  AutoSizeLabel m_folderCounterCaption;
+  AutoSizeLabel m_fileCounter;
+  AutoSizeLabel m_fileCounterCaption;
+  AutoSizeLabel m_folderProgressCaption;
+  AutoSizeLabel m_fileProgressCaption;
+  AutoSizeLabel m_folderHotKeyHint;
+  AutoSizeLabel m_appendHotKeyHint;
+  GlyphButton m_startButton;
+  GlyphButton m_addFilesButton;
+  GlyphButton m_deleteFilesButton;
+  GlyphButton m_chooseFolderButton;
+  QTableView m_fileList;
+  QListView m_folderList;
+  GlyphButton m_clearFoldersButton;
+  GlyphButton m_aboutButton;
+  QProgressBar m_fileProgressBar;    // file progress
+  QProgressBar m_folderProgressBar;
+  OpenFileDialog m_fileDialog;
+  FolderBrowserDialog m_folderBrowser;
+  NoticeDialog m_noticeDialog;
+  std::unique_ptr<ApplicationHotKey> m_folderHotKey;  // F6; null if not registered
+  std::unique_ptr<ApplicationHotKey> m_appendHotKey;  // F7; null if not registered
 
  public slots:
-  void FormCreate();
-  void FormShow();
-  void Logo_ImageClick();
-  void StartClick();
-  void FileAddClick();
-  void FileDelClick();
-  void FolderAddClick();
-  void FolderListClearClick();
-  void scGPCharGlyphButton5Click();
-  void JvApplicationHotKey1HotKey();
-  void JvApplicationHotKey2HotKey();
+  void onWindowCreated();
+  void onWindowShown();
+  void onLogoClicked();
+  void onStartClicked();
+  void onAddFilesClicked();
+  void onDeleteFilesClicked();
+  void onChooseFolderClicked();
+  void onClearFoldersClicked();
+  void onAboutClicked();
+  void onFolderHotKey();
+  void onAppendHotKey();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -101,25 +101,25 @@ class TFrmMaster : public QWidget {
   // Runs one handler: failures go to the application's failure box, and the views
   // show the handler's changes when it ends, however it ends.
   template <class Handler>
-  void Handle(Handler&& handler);
+  void handle(Handler&& handler);
 
-  void SetUpWindow();
-  void SetUpButtons();
-  void SetUpListFile();
-  void SetUpListFolder();
-  void SetUpProgressBars();
-  void RegisterHotKeys();
+  void setUpWindow();
+  void setUpButtons();
+  void setUpFileList();
+  void setUpFolderList();
+  void setUpProgressBars();
+  void registerHotKeys();
 
-  MasterDescription description_;
-  SourceFileModel source_files_;
-  FolderListModel folders_;
-  ProgressBarIndicator folder_progress_;
-  ProgressBarIndicator file_progress_;
-  LabelCounter folder_counter_;
-  LabelCounter file_counter_;
-  ViewFlushingNotices notices_;
-  QtClipboard clipboard_;
-  core::MasterHandlers handlers_;
+  MainWindowDescription m_description;
+  SourceFileModel m_sourceFiles;
+  FolderListModel m_folders;
+  ProgressBarIndicator m_folderProgress;
+  ProgressBarIndicator m_fileProgress;
+  LabelCounter m_folderCount;
+  LabelCounter m_fileCount;
+  ViewFlushingNotices m_notices;
+  QtClipboard m_clipboard;
+  core::JobHandlers m_handlers;
 };
 
 }  // namespace tressel::ui

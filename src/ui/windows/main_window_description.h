@@ -11,43 +11,44 @@ namespace tressel::ui {
 // Everything of the main window that differs between its language variants: the
 // reading direction, every text, the places of the six labels that move, and the
 // notice component's captions. Everything else is the same in both.
-struct MasterDescription {
+struct MainWindowDescription {
   Qt::LayoutDirection direction = Qt::RightToLeft;
   QString caption;  // at design; the version is appended when the window is created
 
   // Glyph buttons.
   QString start;
-  QString file_add;
-  QString file_del;
-  QString folder_add;
-  QString folder_list_clear;
+  QString addFiles;
+  QString deleteFiles;
+  QString chooseFolder;
+  QString clearFolders;
   QString about;
 
-  // Captions.
-  QString folder_counter_caption;   // Label2
-  QString file_counter_caption;     // Label4
-  QString folder_progress_caption;  // Label5
-  QString file_progress_caption;    // Label6
-  QString f6_hint;                  // Label7
-  QString f7_hint;                  // Label8
+  // Captions. The comments name the labels' object names, which the language
+  // module's keys follow.
+  QString folderCounterCaption;   // Label2
+  QString fileCounterCaption;     // Label4
+  QString folderProgressCaption;  // Label5
+  QString fileProgressCaption;    // Label6
+  QString folderHotKeyHint;       // Label7
+  QString appendHotKeyHint;       // Label8
 
-  // ListFile's column headers.
-  QString path_header;
-  QString name_header;
+  // The source file list's column headers.
+  QString pathHeader;
+  QString nameHeader;
 
   // Design boxes (left, top, width, height) of the labels that move. A label keeps
   // the right edge of its box right to left and the left edge left to right.
-  QRect folder_counter_box;          // Label1
-  QRect folder_counter_caption_box;  // Label2
-  QRect file_counter_box;            // Label3
-  QRect file_counter_caption_box;    // Label4
-  QRect f6_hint_box;                 // Label7
-  QRect f7_hint_box;                 // Label8
+  QRect folderCounterBox;         // Label1
+  QRect folderCounterCaptionBox;  // Label2
+  QRect fileCounterBox;           // Label3
+  QRect fileCounterCaptionBox;    // Label4
+  QRect folderHotKeyHintBox;      // Label7
+  QRect appendHotKeyHintBox;      // Label8
 
   NoticeCaptions notices;
 };
 
 // The variant built into the program: Persian, right to left.
-MasterDescription PersianMasterDescription();
+MainWindowDescription persianMainWindowDescription();
 
 }  // namespace tressel::ui

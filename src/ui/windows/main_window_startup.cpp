@@ -14,29 +14,28 @@
 
 namespace tressel::ui {
 
-void TFrmMaster::FormCreate() {
+void MainWindow::onWindowCreated() {
   // A failure here leaves the handler for the application's failure box; the rest
   // of the handler is skipped and the program runs on.
   setWindowTitle(windowTitle() + QStringLiteral("  ") +
                  QString::fromStdString(core::FileVersionText()));
-  if (WriteModuleOnFirstStart()) {
-    RestartAndQuit();
+  if (writeModuleOnFirstStart()) {
+    restartAndQuit();
   }
 }
 
-void TFrmMaster::scGPCharGlyphButton5Click() {
+void MainWindow::onAboutClicked() {
   // The About window belongs to the main window; there is only ever the one.
-  if (auto* about = findChild<TAbout*>(QString(), Qt::FindDirectChildrenOnly)) {
-    about->Show();
+  if (auto* about = findChild<AboutWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+    about->showAndRaise();
   }
 }
 
-void TFrmMaster::Logo_ImageClick() {
+void MainWindow::onLogoClicked() {
   // The system's handler for web addresses opens it; no shell reads it, and the
   // result is not looked at.
   const std::string address = core::QuotesEscaped(core::kPublisherUrl);
-  QDesktopServices::openUrl(
-      QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()))));
+  QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
 }
 
 }  // namespace tressel::ui

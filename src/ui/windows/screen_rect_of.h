@@ -7,7 +7,7 @@
 namespace tressel::ui {
 
 // A Qt rectangle as the core's screen rectangle, by its edges.
-inline core::ScreenRect ScreenRectOf(const QRect& rect) {
+inline core::ScreenRect screenRectOf(const QRect& rect) {
   return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 

@@ -4,7 +4,7 @@
 
 namespace tressel::ui {
 
-QFont WindowFont(int pixel_size, QFont::Weight weight) {
+QFont windowFont(int pixel_size, QFont::Weight weight) {
   QFont font;
   // Qt takes each character from the first family that has it.
   font.setFamilies(QStringList{QStringLiteral("Tahoma"), QStringLiteral("Noto Sans"),

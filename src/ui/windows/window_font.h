@@ -7,7 +7,7 @@ namespace tressel::ui {
 // The windows' font at `pixel_size` pixels (96 dots per inch). Tahoma where it is
 // installed; otherwise Noto Sans for Latin text and Noto Sans Arabic for Persian,
 // with DejaVu Sans behind both.
-QFont WindowFont(int pixel_size, QFont::Weight weight = QFont::Normal);
+QFont windowFont(int pixel_size, QFont::Weight weight = QFont::Normal);
 
 // The size of every control's text unless a window says otherwise (8 points).
 inline constexpr int kWindowFontPixels = 11;
