@@ -1,3 +1,4 @@
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,12 @@ QByteArray Pattern(int size, int seed) {
 // The window as the program shows it: shown, with onWindowShown run.
 std::unique_ptr<MainWindow> ShownWindow(const MainWindowDescription& description) {
   auto window = std::make_unique<MainWindow>(description);
+  // Every change the handlers make to the two lists is checked against the rules
+  // of Qt's model interface.
+  for (QAbstractItemModel* model : {window->m_fileList.model(), window->m_folderList.model()}) {
+    new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                 window.get());
+  }
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) {
     return nullptr;
@@ -653,21 +660,30 @@ void MainWindowTest::countersKeepTheirReadingEdge() {
 }
 
 void MainWindowTest::countersFollowTheHandlers() {
-  // A thousand files through the dialog: the file counter grows to four digits
-  // and keeps its right edge; clearing the folders writes "0" at its edge.
+  // The file counter reaches four digits through the dialog and keeps its right
+  // edge; clearing the folders writes "0" at its edge. Most rows go in through the
+  // model: Qt's file dialog takes longer per name the more names it is given, and
+  // the counter shows the list's count whatever put the rows there.
+  constexpr int kRowsBefore = 996;
   QStringList names;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 4; ++i) {
     names.append(QStringLiteral("%1.dat").arg(i));
     QVERIFY(WriteFile(m_dir.filePath(names.back()), "z"));
   }
   auto window = ShownWindow(persianMainWindowDescription());
   QVERIFY(window);
+  for (int i = 0; i < kRowsBefore; ++i) {
+    window->sourceFiles().AppendRow("/srv/sources/" + std::to_string(i) + ".dat");
+  }
+  QCOMPARE(window->m_fileCounter.text(), QString());
   DialogAnswers answers;
   answers.open_file = ChooseFiles(m_dir.path(), names);
   QTest::mouseClick(&window->m_addFilesButton, Qt::LeftButton);
   QCOMPARE(window->m_fileCounter.text(), QStringLiteral("1000"));
   QCOMPARE(window->m_fileCounter.geometry().left() + window->m_fileCounter.width(), 303);
   QCOMPARE(window->m_fileList.model()->rowCount(), 1000);
+  QCOMPARE(window->sourceFiles().PathAt(kRowsBefore + 3),
+           QDir(m_dir.path()).filePath(names.back()).toStdString());
 
   QTest::mouseClick(&window->m_clearFoldersButton, Qt::LeftButton);
   QCOMPARE(window->m_folderCounter.text(), QStringLiteral("0"));

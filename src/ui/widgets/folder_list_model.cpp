@@ -2,7 +2,7 @@
 
 namespace tressel::ui {
 
-FolderListModel::FolderListModel(QObject* parent) : QAbstractListModel(parent) {}
+FolderListModel::FolderListModel(QObject* parent) : BatchedRowsModel(parent) {}
 
 int FolderListModel::Count() const {
   return m_entries.Count();
@@ -15,7 +15,7 @@ std::string FolderListModel::EntryAt(int position) const {
 void FolderListModel::Clear() {
   beginResetModel();
   m_entries.Clear();
-  m_shown = 0;
+  setShownRows(0);
   endResetModel();
 }
 
@@ -24,21 +24,11 @@ void FolderListModel::Append(std::string entry) {
 }
 
 void FolderListModel::showAppended() {
-  const int count = m_entries.Count();
-  if (count == m_shown) {
-    return;
-  }
-  beginInsertRows(QModelIndex(), m_shown, count - 1);
-  m_shown = count;
-  endInsertRows();
-}
-
-int FolderListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : m_shown;
+  showRowsUpTo(m_entries.Count());
 }
 
 QVariant FolderListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_shown) {
+  if (role != Qt::DisplayRole || !isShown(index)) {
     return {};
   }
   const std::string_view entry = m_entries.ViewAt(index.row());

@@ -4,14 +4,13 @@
 
 #include "core/listing/job_lists.h"
 #include "core/listing/memory_folder_list.h"
+#include "ui/widgets/batched_rows_model.h"
 
 namespace tressel::ui {
 
-// The destination folder list behind the window's list view. A listing appends tens of
-// thousands of entries inside one handler, so appended rows are announced to the
-// view in one batch by showAppended() (the window calls it when a handler ends and
-// before any dialog opens); Count() and EntryAt() always see every entry.
-class FolderListModel final : public QAbstractListModel, public core::FolderList {
+// The destination folder list behind the window's list view. Appended entries reach
+// the view in batches (BatchedRowsModel); Count() and EntryAt() see every entry.
+class FolderListModel final : public BatchedRowsModel<QAbstractListModel>, public core::FolderList {
   Q_OBJECT
 
  public:
@@ -26,13 +25,11 @@ class FolderListModel final : public QAbstractListModel, public core::FolderList
   // Announces the rows appended since the last call.
   void showAppended();
 
-  // QAbstractListModel
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  // QAbstractListModel; rowCount() counts the rows shown.
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
  private:
   core::MemoryFolderList m_entries;
-  int m_shown = 0;  // rows the views know of
 };
 
 }  // namespace tressel::ui

@@ -16,7 +16,7 @@ constexpr std::size_t kMostRemovalsOneByOne = 64;
 }  // namespace
 
 SourceFileModel::SourceFileModel(QString pathHeader, QString nameHeader, QObject* parent)
-    : QAbstractTableModel(parent),
+    : BatchedRowsModel(parent),
       m_pathHeader(std::move(pathHeader)),
       m_nameHeader(std::move(nameHeader)) {}
 
@@ -84,7 +84,7 @@ void SourceFileModel::RemoveEntries(std::span<const int> rows) {
       }
     }
     m_rows.resize(kept);
-    m_shown = Count();
+    setShownRows(Count());
     endResetModel();
     return;
   }
@@ -92,23 +92,13 @@ void SourceFileModel::RemoveEntries(std::span<const int> rows) {
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     beginRemoveRows(QModelIndex(), run->first, run->second);
     m_rows.erase(m_rows.begin() + run->first, m_rows.begin() + run->second + 1);
-    m_shown = Count();
+    setShownRows(Count());
     endRemoveRows();
   }
 }
 
 void SourceFileModel::showAppended() {
-  const int count = Count();
-  if (count == m_shown) {
-    return;
-  }
-  beginInsertRows(QModelIndex(), m_shown, count - 1);
-  m_shown = count;
-  endInsertRows();
-}
-
-int SourceFileModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : m_shown;
+  showRowsUpTo(Count());
 }
 
 int SourceFileModel::columnCount(const QModelIndex& parent) const {
@@ -116,10 +106,7 @@ int SourceFileModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant SourceFileModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= m_shown) {
-    return {};
-  }
-  if (role != Qt::DisplayRole && role != Qt::EditRole) {
+  if (!isShown(index) || (role != Qt::DisplayRole && role != Qt::EditRole)) {
     return {};
   }
   const core::SourceEntry& row = m_rows[static_cast<std::size_t>(index.row())];
@@ -142,8 +129,7 @@ Qt::ItemFlags SourceFileModel::flags(const QModelIndex& index) const {
 }
 
 bool SourceFileModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::EditRole || !index.isValid() || index.column() != kPathColumn ||
-      index.row() >= m_shown) {
+  if (role != Qt::EditRole || !isShown(index) || index.column() != kPathColumn) {
     return false;
   }
   // The typed text becomes the path as it stands; the name column keeps its text.

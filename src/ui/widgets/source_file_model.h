@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "core/listing/job_lists.h"
+#include "ui/widgets/batched_rows_model.h"
 
 namespace tressel::ui {
 
-// The source file list behind the window's table: two columns, the path (editable in place)
-// and the file name. Appended rows are announced to the views in one batch by
-// showAppended(), as in FolderListModel.
-class SourceFileModel final : public QAbstractTableModel, public core::SourceFileList {
+// The source file list behind the window's table: two columns, the path (editable
+// in place) and the file name. Appended rows reach the views in batches
+// (BatchedRowsModel); the core sees every row.
+class SourceFileModel final : public BatchedRowsModel<QAbstractTableModel>,
+                              public core::SourceFileList {
   Q_OBJECT
 
  public:
@@ -32,8 +34,7 @@ class SourceFileModel final : public QAbstractTableModel, public core::SourceFil
   // Announces the rows appended since the last call.
   void showAppended();
 
-  // QAbstractTableModel
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  // QAbstractTableModel; rowCount() counts the rows shown.
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
@@ -49,7 +50,6 @@ class SourceFileModel final : public QAbstractTableModel, public core::SourceFil
   QString m_nameHeader;
   QPointer<QItemSelectionModel> m_selection;
   std::vector<core::SourceEntry> m_rows;
-  int m_shown = 0;  // rows the views know of
 };
 
 }  // namespace tressel::ui
