@@ -1,3 +1,4 @@
+#include "support/case_name.h"
 #include "cli/command_line.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "--list takes one FOLDER and no FILE"},
         ParseCase{"ListWithoutFolder", {"--list"}, Mode::kList, "", {}, "no FOLDER given"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tressel::test::CaseName());
 
 }  // namespace
 }  // namespace tressel::cli

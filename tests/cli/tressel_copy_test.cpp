@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "core/listing/collect_subfolders.h"
 #include "core/listing/memory_folder_list.h"
 #include "process_run.h"
@@ -244,16 +245,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](auto&, auto&) { return std::vector<std::string>{}; },
                                 "no FOLDER given"},
                       UsageCase{"NoFile",
-                                [](auto& t, auto&) { return std::vector<std::string>{t}; },
+                                [](auto& tree, auto&) { return std::vector<std::string>{tree}; },
                                 "no FILE given"},
                       UsageCase{"MissingFolder",
-                                [](auto& t, auto& f) {
-                                  return std::vector<std::string>{t + "/none", f};
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{tree + "/none", f};
                                 },
                                 "names no folder; nothing copied"},
                       UsageCase{"FolderIsAFile",
-                                [](auto& t, auto& f) {
-                                  return std::vector<std::string>{t + "/already-there.txt", f};
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{tree + "/already-there.txt", f};
                                 },
                                 "names no folder"},
                       UsageCase{"EmptyFolderText",
@@ -262,26 +263,26 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 "names no folder"},
                       UsageCase{"OnlyHiddenSubfolders",
-                                [](auto& t, auto& f) {
-                                  return std::vector<std::string>{t + "/B", f};
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{tree + "/B", f};
                                 },
                                 "no visible subfolders; nothing copied"},
                       UsageCase{"UnknownOption",
-                                [](auto& t, auto& f) {
-                                  return std::vector<std::string>{"--force", t, f};
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{"--force", tree, f};
                                 },
                                 "unknown option --force"},
                       UsageCase{"ListWithAFile",
-                                [](auto& t, auto& f) {
-                                  return std::vector<std::string>{"--list", t, f};
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{"--list", tree, f};
                                 },
                                 "--list takes one FOLDER"},
                       UsageCase{"ListOfNoFolder",
-                                [](auto& t, auto&) {
-                                  return std::vector<std::string>{"--list", t + "/none"};
+                                [](auto& tree, auto&) {
+                                  return std::vector<std::string>{"--list", tree + "/none"};
                                 },
                                 "names no folder"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tressel::test::CaseName());
 
 }  // namespace
 }  // namespace tressel::test

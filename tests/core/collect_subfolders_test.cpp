@@ -1,3 +1,4 @@
+#include "support/case_name.h"
 #include "core/listing/collect_subfolders.h"
 
 #include <fcntl.h>
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoFolderCase{"CarriageReturnLineBreak", [](const std::string& r) { return r + "\r\n/"; }},
         NoFolderCase{"LeadingBlank", [](const std::string& r) { return " " + r + "/"; }},
         NoFolderCase{"FolderWithoutSubfolders", [](const std::string& r) { return r + "/B/"; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tressel::test::CaseName());
 
 TEST_F(CollectSubfoldersTest, LinkBackToAnAncestorEndsTheWalk) {
   MakeFolders(dir_.path(), {"A/B", "C"});
@@ -356,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {"@.hidden/", "@.hidden/C/", "@A/", "@A/.h/", "@A/A1/", "@A/A1/A11/", "@B/"}},
         SwitchCase{"FoldersFilteredOut", 0, true, true, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tressel::test::CaseName());
 
 TEST_F(CollectSubfoldersTest, RefusedLineReachesTheCallerWithEntriesSoFarKept) {
   MakeFolders(dir_.path(), {"A/A1", "B", "C"});

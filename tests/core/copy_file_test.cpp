@@ -1,3 +1,4 @@
+#include "support/case_name.h"
 #include "core/copy/copy_file.h"
 
 #include <gmock/gmock.h>
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlockCase{0, {}}, BlockCase{1, {1}}, BlockCase{8193, {8193}},
                       BlockCase{8194, {8194}}, BlockCase{8195, {8194, 8195}},
                       BlockCase{16388, {8194, 16388}}, BlockCase{16389, {8194, 16388, 16389}}),
-    [](const auto& info) { return "Bytes" + std::to_string(info.param.size); });
+    [](const auto& param_info) { return "Bytes" + std::to_string(param_info.param.size); });
 
 TEST_F(CopyFileTest, ALongerExistingDestinationEndsWithTheSourceLengthAndContent) {
   WriteFileBytes(dir / "source", PatternBytes(10000, 1));
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LengthCase{"Both259", 259, 259, -1, true},
                       LengthCase{"Source260", 260, 259, platform::kErrorPathTooLong, false},
                       LengthCase{"Destination260", 259, 260, platform::kErrorPathTooLong, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tressel::test::CaseName());
 
 struct UnitsCase {
   const char* name;
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, Utf16LengthTable,
                                                      4},
                                            UnitsCase{"TruncatedSequence", "\xD9", 1},
                                            UnitsCase{"OverlongEncoding", "\xC0\xAF", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         tressel::test::CaseName());
 
 // --- The same file ----------------------------------------------------------------
 
@@ -257,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Spellings, CopyFileSameFile,
                                            SameFileCase{"DoubledSeparator", "folder//file"},
                                            SameFileCase{"ParentSegment", "folder/../folder/file"},
                                            SameFileCase{"HardLink", "link"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         tressel::test::CaseName());
 
 // --- Failures in the middle of a copy ---------------------------------------------
 

@@ -1,3 +1,4 @@
+#include "support/case_name.h"
 #include "core/copy/copy_run.h"
 
 #include <gmock/gmock.h>
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A backslash is an ordinary name character here.
                       DestinationCase{"BackslashIsPartOfTheName", "/d/", "/s/x\\y", "/d/x\\y"},
                       DestinationCase{"EmptyEntry", "", "/s/a", "a"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tressel::test::CaseName());
 
 }  // namespace
 }  // namespace tressel

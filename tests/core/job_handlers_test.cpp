@@ -1,3 +1,4 @@
+#include "support/case_name.h"
 #include "core/listing/job_handlers.h"
 
 #include <gmock/gmock.h>
@@ -30,7 +31,8 @@ using ::testing::IsEmpty;
 class Fakes {
  public:
   struct LoggedCounter : Counter {
-    LoggedCounter(std::vector<std::string>& log, std::string name) : log(log), name(name) {}
+    LoggedCounter(std::vector<std::string>& shared_log, std::string counter_name)
+        : log(shared_log), name(std::move(counter_name)) {}
     void SetText(const std::string& text) override {
       value = text;
       log.push_back(name + " " + text);
@@ -41,7 +43,7 @@ class Fakes {
   };
 
   struct LoggedNotices : Notices {
-    explicit LoggedNotices(std::vector<std::string>& log) : log(log) {}
+    explicit LoggedNotices(std::vector<std::string>& shared_log) : log(shared_log) {}
     void ShowError(std::string_view text) override { Raise("error", text); }
     void ShowWarning(std::string_view text) override { Raise("warning", text); }
     void ShowMessage(std::string_view text) override { Raise("message", text); }
@@ -58,7 +60,7 @@ class Fakes {
   };
 
   struct ScriptedFileDialog : FileDialog {
-    explicit ScriptedFileDialog(std::vector<std::string>& log) : log(log) {}
+    explicit ScriptedFileDialog(std::vector<std::string>& shared_log) : log(shared_log) {}
     std::optional<std::vector<std::string>> Execute() override {
       log.push_back("file dialog");
       return answer;
@@ -68,7 +70,7 @@ class Fakes {
   };
 
   struct ScriptedBrowser : FolderBrowser {
-    explicit ScriptedBrowser(std::vector<std::string>& log) : log(log) {}
+    explicit ScriptedBrowser(std::vector<std::string>& shared_log) : log(shared_log) {}
     std::optional<std::string> Execute() override {
       log.push_back("folder browser");
       return answer;
@@ -200,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"Missing", [](const std::string& r) { return r + "/missing"; }, Nothing},
         ListingCase{"EmptyTextListsNothing", [](const std::string&) { return std::string(); },
                     Nothing}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tressel::test::CaseName());
 
 TEST(FolderHandlers, CancelledBrowserChangesNothing) {
   Fakes fakes;
@@ -284,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AppendCase{"BlanksAndBreaks", "  \"/a b/\"\r\n"},
                       AppendCase{"NotUtf8", "/x\xFF\xFE/"},
                       AppendCase{"Persian", "/\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tressel::test::CaseName());
 
 TEST(FolderHandlers, F7RefusedLineReachesTheCallerAndLeavesTheCounter) {
   Fakes::capacity = 1;
@@ -385,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {"/d/bad"},
                           {"/before/old|old", "/d/1|1", "|", "/d/3|3"},
                           {"Label3 2", "error " + std::string(texts::kErrorOccurred), "Label3 4"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tressel::test::CaseName());
 
 struct DelCase {
   const char* name;
@@ -429,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DelCase{"NotNextToEachOther", {0, 2, 4}, {"/1", "/3"}, {"Label3 2"}},
                       DelCase{"One", {3}, {"/0", "/1", "/2", "/4"}, {"Label3 4"}},
                       DelCase{"Every", {0, 1, 2, 3, 4}, {}, {"Label3 0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tressel::test::CaseName());
 
 // ---- The lists as the copy run reads them ----
 

@@ -1,3 +1,4 @@
+#include "support/case_name.h"
 #include "core/notices/notice_clipboard_text.h"
 
 #include <gtest/gtest.h>
@@ -44,9 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Breaks, NoticeTextLinesTest,
                                          LinesCase{"TrailingPair", "a\r\n", {"a", ""}},
                                          LinesCase{"LeadingBreak", "\ra", {"", "a"}},
                                          LinesCase{"BlanksKept", " a \r b ", {" a ", " b "}}),
-                         [](const testing::TestParamInfo<LinesCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         tressel::test::CaseName());
 
 TEST(NoticeClipboardText, FramesABilingualErrorExactly) {
   const std::array<std::string_view, 1> ok = {"تائید"};

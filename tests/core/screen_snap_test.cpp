@@ -1,3 +1,4 @@
+#include "support/case_name.h"
 #include "core/geometry/screen_snap.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         SnapCase{"corner_bottom_right", WindowAt(1920 - kWidth + 3, 1040 - kHeight - 4),
                  WindowAt(1920 - kWidth, 1040 - kHeight)},
         SnapCase{"middle_of_the_screen", WindowAt(600, 200), WindowAt(600, 200)}),
-    [](const ::testing::TestParamInfo<SnapCase>& info) { return info.param.name; });
+    tressel::test::CaseName());
 
 // A window nearly as wide as the work area is near both side edges: the right
 // edge is tested after the left one and wins.

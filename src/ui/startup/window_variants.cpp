@@ -26,42 +26,43 @@ class ModuleReader {
  public:
   bool ok() const { return m_ok; }
 
-  QJsonObject Object(const QJsonObject& parent, const QString& key) {
+  QJsonObject object(const QJsonObject& parent, const QString& key) {
     const QJsonValue value = parent.value(key);
     m_ok = m_ok && value.isObject();
     return value.toObject();
   }
 
-  QString Text(const QJsonObject& parent, const QString& key) {
+  QString text(const QJsonObject& parent, const QString& key) {
     const QJsonValue value = parent.value(key);
     m_ok = m_ok && value.isString();
     return value.toString();
   }
 
-  Qt::LayoutDirection Direction(const QJsonObject& parent) {
-    const QString text = Text(parent, QStringLiteral("BiDiMode"));
-    if (text == QLatin1String("LeftToRight")) {
+  Qt::LayoutDirection direction(const QJsonObject& parent) {
+    const QString mode = text(parent, QStringLiteral("BiDiMode"));
+    if (mode == QLatin1String("LeftToRight")) {
       return Qt::LeftToRight;
     }
-    m_ok = m_ok && text == QLatin1String("RightToLeft");
+    m_ok = m_ok && mode == QLatin1String("RightToLeft");
     return Qt::RightToLeft;
   }
 
-  QRect Box(const QJsonObject& boxes, const QString& key) {
-    const QJsonArray box = boxes.value(key).toArray();
-    bool whole = box.size() == 4;
-    for (const QJsonValue& part : box) {
+  QRect box(const QJsonObject& boxes, const QString& key) {
+    const QJsonArray edges = boxes.value(key).toArray();
+    bool whole = edges.size() == 4;
+    for (const QJsonValue& part : edges) {
       whole = whole && part.isDouble() && part.toDouble() == part.toInt();
     }
     m_ok = m_ok && whole;
-    return whole ? QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()) : QRect();
+    return whole ? QRect(edges[0].toInt(), edges[1].toInt(), edges[2].toInt(), edges[3].toInt())
+                 : QRect();
   }
 
-  QStringList Lines(const QJsonObject& parent, const QString& key, int count) {
-    const QJsonArray lines = parent.value(key).toArray();
-    m_ok = m_ok && lines.size() == count;
+  QStringList lines(const QJsonObject& parent, const QString& key, int count) {
+    const QJsonArray values = parent.value(key).toArray();
+    m_ok = m_ok && values.size() == count;
     QStringList texts;
-    for (const QJsonValue& line : lines) {
+    for (const QJsonValue& line : values) {
       m_ok = m_ok && line.isString();
       texts.push_back(withPublisherValues(line.toString()));
     }
@@ -72,45 +73,77 @@ class ModuleReader {
   bool m_ok = true;
 };
 
-MainWindowDescription ReadMaster(ModuleReader& read, const QJsonObject& form) {
+// The module's keys are the controls' object names; each maps onto one field of
+// the main window's description.
+struct TextKey {
+  const char* key;
+  QString MainWindowDescription::*field;
+};
+constexpr TextKey kMainWindowTexts[] = {
+    {"Start", &MainWindowDescription::start},
+    {"FileAdd", &MainWindowDescription::addFiles},
+    {"FileDel", &MainWindowDescription::deleteFiles},
+    {"FolderAdd", &MainWindowDescription::chooseFolder},
+    {"FolderListClear", &MainWindowDescription::clearFolders},
+    {"scGPCharGlyphButton5", &MainWindowDescription::about},
+    {"Label2", &MainWindowDescription::folderCounterCaption},
+    {"Label4", &MainWindowDescription::fileCounterCaption},
+    {"Label5", &MainWindowDescription::folderProgressCaption},
+    {"Label6", &MainWindowDescription::fileProgressCaption},
+    {"Label7", &MainWindowDescription::folderHotKeyHint},
+    {"Label8", &MainWindowDescription::appendHotKeyHint},
+    {"ListFile.Column1", &MainWindowDescription::pathHeader},
+    {"ListFile.Column2", &MainWindowDescription::nameHeader},
+};
+
+struct BoxKey {
+  const char* key;
+  QRect MainWindowDescription::*field;
+};
+constexpr BoxKey kMainWindowBoxes[] = {
+    {"Label1", &MainWindowDescription::folderCounterBox},
+    {"Label2", &MainWindowDescription::folderCounterCaptionBox},
+    {"Label3", &MainWindowDescription::fileCounterBox},
+    {"Label4", &MainWindowDescription::fileCounterCaptionBox},
+    {"Label7", &MainWindowDescription::folderHotKeyHintBox},
+    {"Label8", &MainWindowDescription::appendHotKeyHintBox},
+};
+
+struct NoticeKey {
+  const char* key;
+  QString NoticeCaptions::*field;
+};
+constexpr NoticeKey kNoticeCaptions[] = {
+    {"ErrorTitle", &NoticeCaptions::errorTitle},
+    {"WarningTitle", &NoticeCaptions::warningTitle},
+    {"OkCaption", &NoticeCaptions::okCaption},
+};
+
+MainWindowDescription readMainWindow(ModuleReader& read, const QJsonObject& form) {
   MainWindowDescription d;
-  d.direction = read.Direction(form);
-  d.caption = read.Text(form, QStringLiteral("Caption"));
-  const QJsonObject texts = read.Object(form, QStringLiteral("Texts"));
-  d.start = read.Text(texts, QStringLiteral("Start"));
-  d.addFiles = read.Text(texts, QStringLiteral("FileAdd"));
-  d.deleteFiles = read.Text(texts, QStringLiteral("FileDel"));
-  d.chooseFolder = read.Text(texts, QStringLiteral("FolderAdd"));
-  d.clearFolders = read.Text(texts, QStringLiteral("FolderListClear"));
-  d.about = read.Text(texts, QStringLiteral("scGPCharGlyphButton5"));
-  d.folderCounterCaption = read.Text(texts, QStringLiteral("Label2"));
-  d.fileCounterCaption = read.Text(texts, QStringLiteral("Label4"));
-  d.folderProgressCaption = read.Text(texts, QStringLiteral("Label5"));
-  d.fileProgressCaption = read.Text(texts, QStringLiteral("Label6"));
-  d.folderHotKeyHint = read.Text(texts, QStringLiteral("Label7"));
-  d.appendHotKeyHint = read.Text(texts, QStringLiteral("Label8"));
-  d.pathHeader = read.Text(texts, QStringLiteral("ListFile.Column1"));
-  d.nameHeader = read.Text(texts, QStringLiteral("ListFile.Column2"));
-  const QJsonObject boxes = read.Object(form, QStringLiteral("Boxes"));
-  d.folderCounterBox = read.Box(boxes, QStringLiteral("Label1"));
-  d.folderCounterCaptionBox = read.Box(boxes, QStringLiteral("Label2"));
-  d.fileCounterBox = read.Box(boxes, QStringLiteral("Label3"));
-  d.fileCounterCaptionBox = read.Box(boxes, QStringLiteral("Label4"));
-  d.folderHotKeyHintBox = read.Box(boxes, QStringLiteral("Label7"));
-  d.appendHotKeyHintBox = read.Box(boxes, QStringLiteral("Label8"));
-  const QJsonObject notices = read.Object(form, QStringLiteral("MessageDialog1"));
-  d.notices.errorTitle = read.Text(notices, QStringLiteral("ErrorTitle"));
-  d.notices.warningTitle = read.Text(notices, QStringLiteral("WarningTitle"));
-  d.notices.okCaption = read.Text(notices, QStringLiteral("OkCaption"));
+  d.direction = read.direction(form);
+  d.caption = read.text(form, QStringLiteral("Caption"));
+  const QJsonObject texts = read.object(form, QStringLiteral("Texts"));
+  for (const auto& [key, field] : kMainWindowTexts) {
+    d.*field = read.text(texts, QLatin1String(key));
+  }
+  const QJsonObject boxes = read.object(form, QStringLiteral("Boxes"));
+  for (const auto& [key, field] : kMainWindowBoxes) {
+    d.*field = read.box(boxes, QLatin1String(key));
+  }
+  const QJsonObject notices = read.object(form, QStringLiteral("MessageDialog1"));
+  for (const auto& [key, field] : kNoticeCaptions) {
+    d.notices.*field = read.text(notices, QLatin1String(key));
+  }
   return d;
 }
 
-AboutDescription ReadAbout(ModuleReader& read, const QJsonObject& form) {
+AboutDescription readAbout(ModuleReader& read, const QJsonObject& form) {
   AboutDescription d;
-  d.direction = read.Direction(form);
-  d.caption = read.Text(form, QStringLiteral("Caption"));
-  d.title = read.Text(form, QStringLiteral("Title2_Label"));
-  d.memo = read.Lines(form, QStringLiteral("Memo1"), kMemoLines);
+  d.direction = read.direction(form);
+  d.caption = read.text(form, QStringLiteral("Caption"));
+  d.title = read.text(form, QStringLiteral("Title2_Label"));
+  d.memo = read.lines(form, QStringLiteral("Memo1"), kMemoLines);
   return d;
 }
 
@@ -136,10 +169,10 @@ std::optional<WindowVariants> parseLanguageModule(const QByteArray& bytes) {
   }
   const QJsonObject module = document.object();
   ModuleReader read;
-  const bool ours = read.Text(module, QStringLiteral("format")) == kFormat &&
+  const bool ours = read.text(module, QStringLiteral("format")) == kFormat &&
                     module.value(QStringLiteral("formatVersion")).toInt() == 1;
-  WindowVariants variants{ReadMaster(read, read.Object(module, QStringLiteral("TFrmMaster"))),
-                          ReadAbout(read, read.Object(module, QStringLiteral("TAbout")))};
+  WindowVariants variants{readMainWindow(read, read.object(module, QStringLiteral("TFrmMaster"))),
+                          readAbout(read, read.object(module, QStringLiteral("TAbout")))};
   if (!ours || !read.ok()) {
     return std::nullopt;
   }
