@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Installs the build into a fresh prefix and checks what a Linux desktop needs: the
-# program linked from bin, tressel-copy in bin, its English module beside the real executable, the
-# desktop entry and the icons. Run with -DBUILD_DIR=... -DPREFIX=... -DMODULE=...
+# program linked from bin, tressel-copy in bin, its English module, licence and
+# third-party notices beside the real executable, the desktop entry and the icons. Run with -DBUILD_DIR=... -DPREFIX=... -DMODULE=...
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE result OUTPUT_QUIET)
@@ -10,6 +10,7 @@ if(NOT result EQUAL 0)
 endif()
 
 foreach(file IN ITEMS libexec/tressel/Tressel libexec/tressel/Tressel.ENU bin/tressel-copy
+                      libexec/tressel/LICENSE libexec/tressel/THIRD-PARTY-NOTICES.txt
                       share/applications/tressel.desktop
                       share/icons/hicolor/48x48/apps/tressel.png
                       share/icons/hicolor/256x256/apps/tressel.png)
