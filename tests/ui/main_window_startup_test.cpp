@@ -1,6 +1,6 @@
 // The main window's start-up handlers in the test program itself: the version in
-// the caption (this program carries TRESSEL_TEST_VERSION_TEXT, or no version when
-// it is empty), the failures of the module step in the failure box, the About
+// the caption (this program carries the version that the environment variable
+// TRESSEL_TEST_VERSION_TEXT names, or no version when it is empty), the failures of the module step in the failure box, the About
 // button and the publisher's logo.
 #include <QDesktopServices>
 #include <QDir>
@@ -21,7 +21,8 @@ using tressel::ui::MainWindow;
 
 namespace {
 
-const QString kVersionText = QStringLiteral(TRESSEL_TEST_VERSION_TEXT);
+// The same program is built with several versions; CTest says which this is.
+const QString kVersionText = qEnvironmentVariable("TRESSEL_TEST_VERSION_TEXT");
 
 // The failure boxes opened while it lives, answered without being shown.
 class SeenBoxes {
@@ -58,11 +59,17 @@ class MainWindowStartupTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void captionCarriesTheVersionAndAFileMeansNoWrite();
   void aFolderOfThatNameShowsTheCreateFailure();
   void theAboutButtonShowsTheOneAboutWindow();
   void theLogoOpensThePublishersAddress();
 };
+
+void MainWindowStartupTest::initTestCase() {
+  QVERIFY2(qEnvironmentVariableIsSet("TRESSEL_TEST_VERSION_TEXT"),
+           "run through CTest, which names the version this build of the test carries");
+}
 
 void MainWindowStartupTest::captionCarriesTheVersionAndAFileMeansNoWrite() {
   InTemporaryDirectory here;
