@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -135,7 +136,8 @@ TEST(FileVersionText, ACutOffExecutableFailsWithoutReadingPastItsEnd) {
 
 // Builds a 32-bit ELF image (in either byte order) with one note section.
 std::vector<std::byte> ElfImage32(bool big_endian, const std::vector<std::byte>& notes) {
-  std::vector<std::byte> image(52 + 40);
+  constexpr std::size_t kNotesAt = 52 + 40;  // after the file header and one section header
+  std::vector<std::byte> image(kNotesAt + notes.size());
   auto put = [&](std::size_t at, std::uint32_t value, int width) {
     for (int i = 0; i < width; ++i) {
       const int shift = big_endian ? 8 * (width - 1 - i) : 8 * i;
@@ -149,9 +151,9 @@ std::vector<std::byte> ElfImage32(bool big_endian, const std::vector<std::byte>&
   put(46, 40, 2);                                             // e_shentsize
   put(48, 1, 2);                                              // e_shnum
   put(52 + 4, 7, 4);                                          // sh_type: note
-  put(52 + 16, 92, 4);                                        // sh_offset
+  put(52 + 16, kNotesAt, 4);                                  // sh_offset
   put(52 + 20, static_cast<std::uint32_t>(notes.size()), 4);  // sh_size
-  image.insert(image.end(), notes.begin(), notes.end());
+  std::copy(notes.begin(), notes.end(), image.begin() + kNotesAt);
   return image;
 }
 
