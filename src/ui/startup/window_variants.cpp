@@ -75,11 +75,12 @@ class ModuleReader {
 
 // The module's keys are the controls' object names; each maps onto one field of
 // the main window's description.
-struct TextKey {
+template <class Owner, class Value>
+struct KeyedField {
   const char* key;
-  QString MainWindowDescription::*field;
+  Value Owner::*field;
 };
-constexpr TextKey kMainWindowTexts[] = {
+constexpr KeyedField<MainWindowDescription, QString> kMainWindowTexts[] = {
     {"Start", &MainWindowDescription::start},
     {"FileAdd", &MainWindowDescription::addFiles},
     {"FileDel", &MainWindowDescription::deleteFiles},
@@ -96,11 +97,7 @@ constexpr TextKey kMainWindowTexts[] = {
     {"ListFile.Column2", &MainWindowDescription::nameHeader},
 };
 
-struct BoxKey {
-  const char* key;
-  QRect MainWindowDescription::*field;
-};
-constexpr BoxKey kMainWindowBoxes[] = {
+constexpr KeyedField<MainWindowDescription, QRect> kMainWindowBoxes[] = {
     {"Label1", &MainWindowDescription::folderCounterBox},
     {"Label2", &MainWindowDescription::folderCounterCaptionBox},
     {"Label3", &MainWindowDescription::fileCounterBox},
@@ -109,11 +106,7 @@ constexpr BoxKey kMainWindowBoxes[] = {
     {"Label8", &MainWindowDescription::appendHotKeyHintBox},
 };
 
-struct NoticeKey {
-  const char* key;
-  QString NoticeCaptions::*field;
-};
-constexpr NoticeKey kNoticeCaptions[] = {
+constexpr KeyedField<NoticeCaptions, QString> kNoticeCaptions[] = {
     {"ErrorTitle", &NoticeCaptions::errorTitle},
     {"WarningTitle", &NoticeCaptions::warningTitle},
     {"OkCaption", &NoticeCaptions::okCaption},
