@@ -5,9 +5,10 @@
 #   wine-run.sh [--prefix=DIR] program.exe [arguments...]
 #
 # The prefix comes from --prefix or TRESSEL_WINEPREFIX. It is made on first use,
-# without the Mono and Gecko installers that would otherwise ask to download, and
-# gets links to Debian's Arabic-script and DejaVu fonts: Wine's own fonts have no
-# Persian glyphs.
+# without the Mono and Gecko installers that would otherwise ask to download.
+# Wine lists the build machine's fontconfig fonts to Windows programs, so Persian
+# text needs only a Debian font package with Arabic script (fonts-noto-core or
+# fonts-dejavu-core), nothing copied into the prefix.
 set -eu
 
 prefix=${TRESSEL_WINEPREFIX:-}
@@ -44,13 +45,6 @@ if [ ! -f "$prefix/.tressel-ready" ]; then
     flock 9
     if [ ! -f "$prefix/.tressel-ready" ]; then
       WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot --init >/dev/null 2>&1
-      fonts="$prefix/drive_c/windows/Fonts"
-      mkdir -p "$fonts"
-      for font in /usr/share/fonts/truetype/noto/NotoSansArabic-*.ttf \
-                  /usr/share/fonts/truetype/noto/NotoNaskhArabic-*.ttf \
-                  /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf; do
-        [ -f "$font" ] && ln -sf "$font" "$fonts/"
-      done
       touch "$prefix/.tressel-ready"
     fi
   ) 9>"$prefix/.tressel-lock"
