@@ -169,7 +169,8 @@ start=$(date +%s)
 configured=$(date +%s)
 cmake --build . --parallel "$(nproc)"
 built=$(date +%s)
-cmake --install .
+# Stripped: the DLLs shrink by about 40 % and debug symbols are not shipped anyway.
+cmake --install . --strip
 
 # Written last: only a finished install counts as cached.
 recipe > "$stamp"
