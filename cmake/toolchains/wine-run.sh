@@ -50,4 +50,11 @@ if [ ! -f "$prefix/.tressel-ready" ]; then
   ) 9>"$prefix/.tressel-lock"
 fi
 
+# Wine keeps QT_* variables of the Unix side away from Windows programs and passes
+# WINEQT_* under the plain name instead; forward them so that, say, a test's
+# QT_QPA_PLATFORM=offscreen reaches Qt.
+for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+  export "WINE$name=$(printenv "$name")"
+done
+
 exec "$wine" "$@"
