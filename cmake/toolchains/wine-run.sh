@@ -1,0 +1,60 @@
+#!/bin/sh
+# Runs a Windows program of the cross build under wine64, in a prefix of the build's
+# own (never ~/.wine), with Wine's debug chatter off.
+#
+#   wine-run.sh [--prefix=DIR] program.exe [arguments...]
+#
+# The prefix comes from --prefix or TRESSEL_WINEPREFIX. It is made on first use,
+# without the Mono and Gecko installers that would otherwise ask to download.
+# Wine lists the build machine's fontconfig fonts to Windows programs, so Persian
+# text needs only a Debian font package with Arabic script (fonts-noto-core or
+# fonts-dejavu-core), nothing copied into the prefix.
+set -eu
+
+prefix=${TRESSEL_WINEPREFIX:-}
+case "${1:-}" in
+  --prefix=*) prefix=${1#--prefix=}; shift ;;
+  --prefix) prefix=$2; shift 2 ;;
+esac
+if [ -z "$prefix" ]; then
+  echo "wine-run.sh: give the Wine prefix with --prefix=DIR or TRESSEL_WINEPREFIX" >&2
+  exit 2
+fi
+if [ $# -eq 0 ]; then
+  echo "wine-run.sh: no program to run" >&2
+  exit 2
+fi
+
+# Debian keeps the 64-bit loader out of PATH unless wine32 is absent too.
+wine=$(command -v wine64 || true)
+if [ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ]; then
+  wine=/usr/lib/wine/wine64
+fi
+if [ -z "$wine" ]; then
+  echo "wine-run.sh: wine64 is not installed (apt-get install wine64)" >&2
+  exit 127
+fi
+
+mkdir -p "$prefix"
+prefix=$(cd "$prefix" && pwd)
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+
+# Tests may start in parallel: only one of them builds the prefix.
+if [ ! -f "$prefix/.tressel-ready" ]; then
+  (
+    flock 9
+    if [ ! -f "$prefix/.tressel-ready" ]; then
+      WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot --init >/dev/null 2>&1
+      touch "$prefix/.tressel-ready"
+    fi
+  ) 9>"$prefix/.tressel-lock"
+fi
+
+# Wine keeps QT_* variables of the Unix side away from Windows programs and passes
+# WINEQT_* under the plain name instead; forward them so that, say, a test's
+# QT_QPA_PLATFORM=offscreen reaches Qt.
+for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+  export "WINE$name=$(printenv "$name")"
+done
+
+exec "$wine" "$@"
