@@ -1,10 +1,13 @@
-// System-wide hot keys on Windows: RegisterHotKey on the thread's message queue,
-// WM_HOTKEY seen through Qt's native event filter.
+// System-wide hot keys on Windows: RegisterHotKey on a hidden message-only window
+// of the backend's own.
+//
+// A registration without a window posts WM_HOTKEY to the thread's queue, and the
+// native modal loops of the system's file dialog and folder browser drop thread
+// messages. A message for a window is dispatched to its window procedure by every
+// message loop of the thread, so the keys keep working while those dialogs are open.
 
 #include <windows.h>
-#include <QAbstractNativeEventFilter>
-#include <QByteArray>
-#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <atomic>
 #include <memory>
@@ -24,50 +27,67 @@ int nextHotKeyId() {
   return next++;
 }
 
-class Win32ApplicationHotKey final : public ApplicationHotKey, public QAbstractNativeEventFilter {
+class Win32ApplicationHotKey final : public ApplicationHotKey {
  public:
   Win32ApplicationHotKey(HotKeyCode key, QObject* parent)
       : ApplicationHotKey(key, parent), m_id(nextHotKeyId()) {
-    // No window: WM_HOTKEY is posted to this thread's queue, which every message
-    // loop of the thread (modal dialogs included) pumps. Key repeats are reported
-    // (no MOD_NOREPEAT). Fails when another program holds the key: stay silent.
-    if (RegisterHotKey(nullptr, m_id, 0, virtualKeyOf(key)) == 0) {
+    m_window = CreateWindowExW(0, windowClass(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    if (m_window == nullptr) {
       return;
     }
-    QCoreApplication::instance()->installNativeEventFilter(this);
-    setRegistered(true);
+    SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // Key repeats are reported (no MOD_NOREPEAT). Fails when another program holds
+    // the key: stay silent.
+    if (RegisterHotKey(m_window, m_id, 0, virtualKeyOf(key)) != 0) {
+      setRegistered(true);
+    }
   }
 
   ~Win32ApplicationHotKey() override {
-    if (registered()) {
-      if (QCoreApplication::instance() != nullptr) {
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-      }
-      UnregisterHotKey(nullptr, m_id);
+    if (m_window == nullptr) {
+      return;
     }
+    if (registered()) {
+      UnregisterHotKey(m_window, m_id);
+    }
+    DestroyWindow(m_window);
   }
 
   Win32ApplicationHotKey(const Win32ApplicationHotKey&) = delete;
   Win32ApplicationHotKey& operator=(const Win32ApplicationHotKey&) = delete;
 
-  bool nativeEventFilter(const QByteArray& event_type, void* message,
-                         qintptr* /*result*/) override {
-    if (event_type != QByteArrayLiteral("windows_generic_MSG")) {
-      return false;
+ private:
+  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
+                                          LPARAM lParam) {
+    if (message == WM_HOTKEY) {
+      auto* self =
+          reinterpret_cast<Win32ApplicationHotKey*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+      if (self != nullptr && static_cast<int>(wParam) == self->m_id) {
+        // Queued, so that a handler that opens a modal dialog does not run inside
+        // the window procedure.
+        QMetaObject::invokeMethod(self, &ApplicationHotKey::hotKey, Qt::QueuedConnection);
+        return 0;
+      }
     }
-    const auto* msg = static_cast<const MSG*>(message);
-    if (msg->message != WM_HOTKEY || msg->hwnd != nullptr ||
-        static_cast<int>(msg->wParam) != m_id) {
-      return false;
-    }
-    // Queued, so that a handler that opens a modal dialog does not run inside the
-    // platform's event dispatch.
-    QMetaObject::invokeMethod(this, &ApplicationHotKey::hotKey, Qt::QueuedConnection);
-    return true;
+    return DefWindowProcW(window, message, wParam, lParam);
   }
 
- private:
+  // The class of the backend's windows, registered once for the process.
+  static LPCWSTR windowClass() {
+    static const ATOM atom = [] {
+      WNDCLASSEXW description{};
+      description.cbSize = sizeof description;
+      description.lpfnWndProc = &windowProcedure;
+      description.hInstance = GetModuleHandleW(nullptr);
+      description.lpszClassName = L"TresselHotKeyWindow";
+      return RegisterClassExW(&description);
+    }();
+    return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(atom));
+  }
+
   int m_id;
+  HWND m_window = nullptr;
 };
 
 }  // namespace
