@@ -10,15 +10,16 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/startup/elf_version.h"
 #include "core/startup/os_error.h"
+#include "platform/elf_version.h"
+#include "platform/io_error.h"
 #include "test_support.h"
 
 namespace tressel {
 namespace {
 
-using core::FileVersion;
 using core::OsError;
+using platform::FileVersion;
 using test::TempDir;
 
 struct VersionCase {
@@ -80,12 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{TRESSEL_PROBE_65535_65534_1_2, "65535.65534"},
                       VersionCase{TRESSEL_PROBE_PROJECT, TRESSEL_PROJECT_VERSION_TEXT}));
 
-// The error code of the OsError that `body` throws, or -1 when it throws none.
+// The error code of the OsError (or, from the version reader, the IoError) that
+// `body` throws, or -1 when it throws none.
 template <class F>
 int OsErrorCodeOf(F&& body) {
   try {
     body();
   } catch (const OsError& error) {
+    return error.code();
+  } catch (const platform::IoError& error) {
     return error.code();
   }
   return -1;
@@ -183,7 +187,8 @@ std::vector<std::byte> Note(bool big_endian, std::string owner, std::uint32_t ty
 }
 
 FileVersion ReadImage(const std::vector<std::byte>& image) {
-  return core::ReadElfVersion(image.size(), [&](std::uint64_t offset, std::span<std::byte> buffer) {
+  return platform::ReadElfVersion(image.size(), [&](std::uint64_t offset,
+                                                    std::span<std::byte> buffer) {
     const std::size_t n = std::min(buffer.size(), image.size() - static_cast<std::size_t>(offset));
     std::memcpy(buffer.data(), image.data() + offset, n);
     return n;

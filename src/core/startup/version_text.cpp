@@ -3,21 +3,16 @@
 #include "core/startup/os_error.h"
 #include "platform/io_error.h"
 #include "platform/process_paths.h"
-#include "platform/read_only_file.h"
 
 namespace tressel::core {
 
-std::string VersionText(const FileVersion& version) {
+std::string VersionText(const platform::FileVersion& version) {
   return std::to_string(version.most >> 16) + "." + std::to_string(version.most & 0xFFFF);
 }
 
 std::string FileVersionTextOf(const std::string& path) {
   try {
-    const platform::ReadOnlyFile file(path);
-    return VersionText(
-        ReadElfVersion(file.Size(), [&file](std::uint64_t offset, std::span<std::byte> buffer) {
-          return file.ReadAt(offset, buffer);
-        }));
+    return VersionText(platform::ReadFileVersion(path));
   } catch (const platform::IoError& error) {
     throw OsError(error.code());
   }

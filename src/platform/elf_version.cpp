@@ -1,13 +1,13 @@
-#include "core/startup/elf_version.h"
+#include "platform/elf_version.h"
 
 #include <cerrno>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "core/startup/os_error.h"
+#include "platform/io_error.h"
 
-namespace tressel::core {
+namespace tressel::platform {
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr std::uint64_t kLargestNoteRegion = 1 << 20;
 constexpr std::uint64_t kMostHeaders = 1 << 16;
 
 [[noreturn]] void Malformed() {
-  throw OsError(ENOEXEC);
+  throw IoError(ENOEXEC, "no well-formed executable");
 }
 
 // Bytes read from the file, decoded in the file's own byte order.
@@ -192,7 +192,7 @@ FileVersion ReadElfVersion(std::uint64_t file_size, const ReadAtFn& read_at) {
       return *version;
     }
   }
-  throw OsError(ENODATA);
+  throw IoError(ENODATA, "no version data in the executable");
 }
 
-}  // namespace tressel::core
+}  // namespace tressel::platform

@@ -6,16 +6,9 @@
 #include <span>
 #include <string_view>
 
-namespace tressel::core {
+#include "platform/file_version.h"
 
-// The four-part file version as the executable carries it: the first two parts in
-// the high and low 16 bits of `most`, the last two in those of `least`.
-struct FileVersion {
-  std::uint32_t most = 0;
-  std::uint32_t least = 0;
-
-  friend bool operator==(const FileVersion&, const FileVersion&) = default;
-};
+namespace tressel::platform {
 
 // The ELF note that carries it: owner "Tressel", type 1, the two words as its
 // descriptor (cmake/TresselVersion.cmake writes it).
@@ -25,9 +18,9 @@ inline constexpr std::uint32_t kVersionNoteType = 1;
 // Reads up to buffer.size() bytes at an offset and returns how many it got.
 using ReadAtFn = std::function<std::size_t(std::uint64_t offset, std::span<std::byte> buffer)>;
 
-// Finds the version note in an ELF file of `file_size` bytes. Throws OsError:
+// Finds the version note in an ELF file of `file_size` bytes. Throws IoError:
 // ENOEXEC when the file is no well-formed ELF file, ENODATA when it holds no
 // version note; a failing read passes its own error through.
 FileVersion ReadElfVersion(std::uint64_t file_size, const ReadAtFn& read_at);
 
-}  // namespace tressel::core
+}  // namespace tressel::platform
