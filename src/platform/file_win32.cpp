@@ -128,12 +128,18 @@ void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) noe
     if (handle == INVALID_HANDLE_VALUE) {
       return;
     }
-    File file(handle, path);
-    const Status status = file.GetStatus();
-    if (status.regular && status.identity == identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool same =
+        ::GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        FileIdentity{info.dwVolumeSerialNumber,
+                     (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow} ==
+            identity;
+    if (same) {
       FILE_DISPOSITION_INFO disposition{TRUE};
       ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
     }
+    ::CloseHandle(handle);
   } catch (...) {
   }
 }
