@@ -58,6 +58,11 @@ class ModuleReader {
                  : QRect();
   }
 
+  // A box that a module may leave out: `fallback` then.
+  QRect optionalBox(const QJsonObject& boxes, const QString& key, const QRect& fallback) {
+    return boxes.contains(key) ? box(boxes, key) : fallback;
+  }
+
   QStringList lines(const QJsonObject& parent, const QString& key, int count) {
     const QJsonArray values = parent.value(key).toArray();
     m_ok = m_ok && values.size() == count;
@@ -106,6 +111,12 @@ constexpr KeyedField<MainWindowDescription, QRect> kMainWindowBoxes[] = {
     {"Label8", &MainWindowDescription::appendHotKeyHintBox},
 };
 
+// Boxes that modules written before they could move do not carry.
+constexpr KeyedField<MainWindowDescription, QRect> kMainWindowOptionalBoxes[] = {
+    {"Label5", &MainWindowDescription::folderProgressCaptionBox},
+    {"Label6", &MainWindowDescription::fileProgressCaptionBox},
+};
+
 constexpr KeyedField<NoticeCaptions, QString> kNoticeCaptions[] = {
     {"ErrorTitle", &NoticeCaptions::errorTitle},
     {"WarningTitle", &NoticeCaptions::warningTitle},
@@ -123,6 +134,9 @@ MainWindowDescription readMainWindow(ModuleReader& read, const QJsonObject& form
   const QJsonObject boxes = read.object(form, QStringLiteral("Boxes"));
   for (const auto& [key, field] : kMainWindowBoxes) {
     d.*field = read.box(boxes, QLatin1String(key));
+  }
+  for (const auto& [key, field] : kMainWindowOptionalBoxes) {
+    d.*field = read.optionalBox(boxes, QLatin1String(key), d.*field);
   }
   const QJsonObject notices = read.object(form, QStringLiteral("MessageDialog1"));
   for (const auto& [key, field] : kNoticeCaptions) {
