@@ -112,6 +112,7 @@ void WindowVariantsTest::thePersianVariantIsBuiltIn() {
   const WindowVariants persian = tressel::ui::builtInVariants();
   QCOMPARE(persian.mainWindow.direction, Qt::RightToLeft);
   QCOMPARE(persian.about.direction, Qt::RightToLeft);
+  QCOMPARE(persian.language, QStringLiteral("fa"));
   QCOMPARE(persian.mainWindow.folderProgressCaptionBox, QRect(413, 552, 76, 13));
   QCOMPARE(persian.mainWindow.fileProgressCaptionBox, QRect(413, 576, 84, 13));
   QCOMPARE(persian.about.memo.size(), 10);
@@ -161,10 +162,12 @@ void WindowVariantsTest::olderModulesStillLoad_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<QRect>("folder_progress_caption");
   QTest::addColumn<QRect>("file_progress_caption");
+  QTest::addColumn<QString>("language");
   const QByteArray good = tressel::ui::embeddedModuleBytes();
   const QRect folder_design = MainWindowDescription::kFolderProgressCaptionBox;
   const QRect file_design = MainWindowDescription::kFileProgressCaptionBox;
-  QTest::newRow("as carried") << good << QRect(409, 552, 76, 13) << QRect(409, 576, 84, 13);
+  QTest::newRow("as carried") << good << QRect(409, 552, 76, 13) << QRect(409, 576, 84, 13)
+                              << "en-US";
   // Written before the progress captions could move: they stand at their design
   // places.
   QByteArray without_captions = good;
@@ -173,17 +176,23 @@ void WindowVariantsTest::olderModulesStillLoad_data() {
   const qsizetype to = without_captions.indexOf("\"Label7\"", boxes);
   QVERIFY(boxes > 0 && from > boxes && to > from);
   without_captions.remove(from, to - from);
-  QTest::newRow("no progress caption boxes") << without_captions << folder_design << file_design;
+  QTest::newRow("no progress caption boxes")
+      << without_captions << folder_design << file_design << "en-US";
+  QTest::newRow("no language named")
+      << QByteArray(good).replace("\"language\": \"en-US\",", "") << QRect(409, 552, 76, 13)
+      << QRect(409, 576, 84, 13) << "en-US";
 }
 
 void WindowVariantsTest::olderModulesStillLoad() {
   QFETCH(QByteArray, bytes);
   QFETCH(QRect, folder_progress_caption);
   QFETCH(QRect, file_progress_caption);
+  QFETCH(QString, language);
   const std::optional<WindowVariants> variants = tressel::ui::parseLanguageModule(bytes);
   QVERIFY(variants.has_value());
   QCOMPARE(variants->mainWindow.folderProgressCaptionBox, folder_progress_caption);
   QCOMPARE(variants->mainWindow.fileProgressCaptionBox, file_progress_caption);
+  QCOMPARE(variants->language, language);
   QCOMPARE(variants->mainWindow.start, QStringLiteral("Start"));
 }
 
@@ -230,6 +239,8 @@ void WindowVariantsTest::chooseForARun() {
       dir.filePath(executable).toStdString(), Prefer(qPrintable(language)));
   QCOMPARE(chosen.mainWindow.direction, english ? Qt::LeftToRight : Qt::RightToLeft);
   QCOMPARE(chosen.about.direction, english ? Qt::LeftToRight : Qt::RightToLeft);
+  // Qt's own texts follow the variant's language.
+  QCOMPARE(chosen.language, english ? QStringLiteral("en-US") : QStringLiteral("fa"));
   QCOMPARE(chosen.mainWindow.start,
            english ? QStringLiteral("Start") : QStringLiteral(u"آغاز عملیات"));
   QCOMPARE(chosen.about.memo,

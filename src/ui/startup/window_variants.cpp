@@ -19,6 +19,9 @@ constexpr qint64 kLargestModule = 16 * 1024 * 1024;
 constexpr int kMemoLines = 10;
 
 const QString kFormat = QStringLiteral("Tressel interface-language module");
+const QString kBuiltInLanguage = QStringLiteral("fa");
+// A module names its language; one that does not is English, as its name says.
+const QString kModuleLanguage = QStringLiteral("en-US");
 
 // Reads the parts of a module, remembering whether anything was missing or of the
 // wrong kind.
@@ -157,7 +160,7 @@ AboutDescription readAbout(ModuleReader& read, const QJsonObject& form) {
 }  // namespace
 
 WindowVariants builtInVariants() {
-  return {persianMainWindowDescription(), persianAboutDescription()};
+  return {persianMainWindowDescription(), persianAboutDescription(), kBuiltInLanguage};
 }
 
 QByteArray embeddedModuleBytes(const QString& resource_path) {
@@ -179,7 +182,8 @@ std::optional<WindowVariants> parseLanguageModule(const QByteArray& bytes) {
   const bool ours = read.text(module, QStringLiteral("format")) == kFormat &&
                     module.value(QStringLiteral("formatVersion")).toInt() == 1;
   WindowVariants variants{readMainWindow(read, read.object(module, QStringLiteral("TFrmMaster"))),
-                          readAbout(read, read.object(module, QStringLiteral("TAbout")))};
+                          readAbout(read, read.object(module, QStringLiteral("TAbout"))),
+                          module.value(QStringLiteral("language")).toString(kModuleLanguage)};
   if (!ours || !read.ok()) {
     return std::nullopt;
   }

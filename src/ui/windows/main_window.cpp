@@ -11,6 +11,7 @@
 #include "core/geometry/screen_snap.h"
 #include "core/startup/publisher.h"
 #include "ui/dialogs/uncaught_failures.h"
+#include "ui/widgets/path_editor_delegate.h"
 #include "ui/windows/screen_rect_of.h"
 #include "ui/windows/window_font.h"
 
@@ -182,6 +183,7 @@ void MainWindow::setUpFileList() {
   m_fileList.setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_fileList.setEditTriggers(QAbstractItemView::SelectedClicked |
                              QAbstractItemView::EditKeyPressed);
+  m_fileList.setItemDelegate(new PathEditorDelegate(m_description.direction, &m_fileList));
   m_fileList.setShowGrid(true);
   m_fileList.setWordWrap(false);
   m_fileList.setSortingEnabled(false);
