@@ -2,15 +2,22 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QMoveEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/geometry/screen_snap.h"
 #include "core/startup/publisher.h"
 #include "ui/dialogs/uncaught_failures.h"
+#include "ui/widgets/dropped_paths.h"
+#include "ui/widgets/list_drop_target.h"
 #include "ui/widgets/path_editor_delegate.h"
 #include "ui/windows/screen_rect_of.h"
 #include "ui/windows/window_font.h"
@@ -217,6 +224,20 @@ void MainWindow::setUpFileList() {
             }
           });
 
+  // Files dropped from a file manager are added as if chosen in the file dialog;
+  // a folder among them refuses the whole drop.
+  new ListDropTarget(m_fileList, [this](const QMimeData& dragged) -> std::function<void()> {
+    const std::optional<DroppedPaths> dropped = droppedPaths(dragged);
+    if (!dropped || dropped->files.isEmpty() || !dropped->folders.isEmpty()) {
+      return {};
+    }
+    std::vector<std::string> files;
+    for (const QString& file : dropped->files) {
+      files.push_back(file.toStdString());
+    }
+    return [this, files = std::move(files)] { handle([&] { m_handlers.AppendFiles(files); }); };
+  });
+
   // The selection shows only while the list has the focus.
   QPalette palette = m_fileList.palette();
   palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -239,6 +260,18 @@ void MainWindow::setUpFolderList() {
   // An entry wider than the list is cut at its right edge.
   m_folderList.setTextElideMode(Qt::ElideNone);
   m_folderList.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+  // One folder dropped from a file manager is listed as if chosen in the folder
+  // browser; anything else is refused.
+  new ListDropTarget(m_folderList, [this](const QMimeData& dragged) -> std::function<void()> {
+    const std::optional<DroppedPaths> dropped = droppedPaths(dragged);
+    if (!dropped || !dropped->files.isEmpty() || dropped->folders.size() != 1) {
+      return {};
+    }
+    return [this, folder = dropped->folders.front().toStdString()] {
+      handle([&] { m_handlers.ListFolder(folder); });
+    };
+  });
 
   setTabOrder(&m_fileList, &m_folderList);
   // The first tab stop has the focus when the window is first activated.
