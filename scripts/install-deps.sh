@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-tools-dev qt6-svg-dev qt6-l10n-tools
+  qt6-base-dev qt6-tools-dev qt6-svg-dev qt6-l10n-tools qt6-translations-l10n
   libgl-dev libx11-dev libxcb1-dev libxkbcommon-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-font-awesome fonts-noto-core fonts-dejavu-core

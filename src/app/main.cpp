@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "ui/startup/qt_translation.h"
 #include "ui/startup/window_variants.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/main_window.h"
@@ -17,6 +18,8 @@ int main(int, char* argv[]) {
 
   // Looked for once, before the first window is built; holds for the whole run.
   const tressel::ui::WindowVariants variants = tressel::ui::chooseWindowVariants();
+  // Qt's own dialogs and menus speak the windows' language.
+  const tressel::ui::QtTranslation qtTranslation(variants.language);
 
   tressel::ui::MainWindow mainWindow(variants.mainWindow);
   tressel::ui::AboutWindow aboutWindow(variants.about, &mainWindow);  // hidden until its button

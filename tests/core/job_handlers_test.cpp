@@ -1,5 +1,5 @@
-#include "support/case_name.h"
 #include "core/listing/job_handlers.h"
+#include "support/case_name.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -181,6 +181,15 @@ TEST_P(FolderListing, BrowserReplacesTheListAndSetsTheCounter) {
   EXPECT_EQ(EntriesOf(fakes_.folders), expected);
   EXPECT_THAT(fakes_.log,
               ElementsAre("folder browser", "Label1 " + std::to_string(expected.size())));
+}
+
+// A folder dropped on the list goes the browser's way, without the browser.
+TEST_P(FolderListing, ListFolderReplacesTheListLikeTheBrowsersChoice) {
+  fakes_.Handlers().ListFolder(GetParam().folder_text(Root()));
+
+  const std::vector<std::string> expected = GetParam().entries(Root());
+  EXPECT_EQ(EntriesOf(fakes_.folders), expected);
+  EXPECT_THAT(fakes_.log, ElementsAre("Label1 " + std::to_string(expected.size())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,6 +375,24 @@ TEST_P(AddFiles, ResetsBothIndicatorsFirstThenAppendsUnderAGuardEach) {
   std::vector<std::string> log = {"folder pos 0", "file pos 0", "file dialog"};
   log.insert(log.end(), GetParam().log.begin(), GetParam().log.end());
   EXPECT_EQ(fakes.log, log);
+}
+
+// Files dropped on the list go the dialog's way: the same rows, counters and
+// notices, but no dialog and no reset of the indicators (those belong to the click).
+TEST_P(AddFiles, AppendFilesAddsWhatTheDialogWouldHaveAdded) {
+  Fakes fakes;
+  fakes.files.rows.AppendRow("/before/old");
+  fakes.files.refused = GetParam().refused;
+  const std::vector<std::string> paths = GetParam().chosen.value_or(std::vector<std::string>{});
+
+  fakes.Handlers().AppendFiles(paths);
+
+  std::vector<std::string> rows;
+  for (int i = 0; i < fakes.files.Count(); ++i) {
+    rows.push_back(fakes.files.PathAt(i) + "|" + fakes.files.rows.RowAt(i).name);
+  }
+  EXPECT_EQ(rows, GetParam().rows);
+  EXPECT_EQ(fakes.log, GetParam().log);
 }
 
 INSTANTIATE_TEST_SUITE_P(

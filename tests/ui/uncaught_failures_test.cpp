@@ -16,6 +16,8 @@
 #include "ui/dialogs/modal_seam.h"
 #include "ui/dialogs/uncaught_failures.h"
 #include "ui/hotkeys/clipboard_text.h"
+#include "ui/startup/qt_translation.h"
+#include "x_test_support.h"
 
 using tressel::ui::applicationTitle;
 using tressel::ui::QtClipboard;
@@ -78,6 +80,8 @@ class UncaughtFailuresTest : public QObject {
   void handlerWithoutFailureShowsNothing();
   void programCarriesOnAfterAFailureInASlot();
   void realBoxClosesWithEnter();
+  void ctrlCCopiesTheBoxFramedLikeANotice_data();
+  void ctrlCCopiesTheBoxFramedLikeANotice();
   void clipboardReadsOwnText_data();
   void clipboardReadsOwnText();
   void clipboardReadsAnotherProgramsText();
@@ -173,6 +177,76 @@ void UncaughtFailuresTest::realBoxClosesWithEnter() {
   });
   runGuarded([] { throw std::runtime_error("shown for real"); });
   QVERIFY(closed_by_key);
+}
+
+void UncaughtFailuresTest::ctrlCCopiesTheBoxFramedLikeANotice_data() {
+  QTest::addColumn<QString>("language");  // of the windows, which Qt's buttons follow
+  QTest::addColumn<QString>("keys");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("copied");  // empty: nothing copied, no beep
+  const QString message =
+      QStringLiteral(u"Cannot create file \"/media/cd/پوشه/Tressel.ENU\". Read-only file system");
+  QTest::newRow("English, Ctrl+C")
+      << "en-US"
+      << "ctrl+c" << message
+      << QStringLiteral(
+             u"---------------------------\r\n"
+             u"uncaught_failures_test\r\n"
+             u"---------------------------\r\n"
+             u"Cannot create file \"/media/cd/پوشه/Tressel.ENU\". Read-only file system.\r\n"
+             u"---------------------------\r\n"
+             u"OK   \r\n"
+             u"---------------------------\r\n");
+  QTest::newRow("Persian, Ctrl+C") << "fa"
+                                   << "ctrl+c" << QStringLiteral("Stream write error")
+                                   << QStringLiteral(
+                                          u"---------------------------\r\n"
+                                          u"uncaught_failures_test\r\n"
+                                          u"---------------------------\r\n"
+                                          u"Stream write error.\r\n"
+                                          u"---------------------------\r\n"
+                                          u"تأیید   \r\n"
+                                          u"---------------------------\r\n");
+  QTest::newRow("Ctrl+Shift+C copies nothing") << "en-US"
+                                               << "ctrl+shift+c" << message << QString();
+}
+
+void UncaughtFailuresTest::ctrlCCopiesTheBoxFramedLikeANotice() {
+  QFETCH(QString, language);
+  QFETCH(QString, keys);
+  QFETCH(QString, message);
+  QFETCH(QString, copied);
+  const tressel::ui::QtTranslation translation(language);
+  const QString before = QStringLiteral("before");
+  QGuiApplication::clipboard()->setText(before);
+  XBellWatch bells;
+  QVERIFY(bells.valid());
+  int bells_after_key = -1;
+  QString clipboard_after_key;
+  bool still_open = false;
+  setModalAnswerer([&](QDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&] {
+      if (!QTest::qWaitForWindowActive(&dialog) || !Xdotool({QStringLiteral("key"), keys})) {
+        return;
+      }
+      if (copied.isEmpty()) {
+        QTest::qWait(300);
+      } else {
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), copied);
+        QTRY_COMPARE(bells.Count(), 1);
+      }
+      bells_after_key = bells.Count();
+      clipboard_after_key = QGuiApplication::clipboard()->text();
+      still_open = dialog.isVisible();
+      dialog.accept();
+    });
+    QTimer::singleShot(10000, &dialog, [&dialog] { dialog.done(-2); });
+    return dialog.exec();
+  });
+  runGuarded([&] { throw std::runtime_error(message.toStdString()); });
+  QVERIFY(still_open);  // Ctrl+C does not close the box
+  QCOMPARE(clipboard_after_key, copied.isEmpty() ? before : copied);
+  QCOMPARE(bells_after_key, copied.isEmpty() ? 0 : 1);
 }
 
 void UncaughtFailuresTest::clipboardReadsOwnText_data() {

@@ -12,6 +12,7 @@
 #include "ui/startup/window_variants.h"
 
 using tressel::core::LanguagePreferences;
+using tressel::ui::MainWindowDescription;
 using tressel::ui::WindowVariants;
 
 namespace {
@@ -47,6 +48,8 @@ class WindowVariantsTest : public QObject {
   void aMissingResourceIsNamed();
   void damagedModulesAreRejected_data();
   void damagedModulesAreRejected();
+  void olderModulesStillLoad_data();
+  void olderModulesStillLoad();
   void chooseForARun_data();
   void chooseForARun();
   void firstStartWritesTheWholeModule();
@@ -78,8 +81,13 @@ void WindowVariantsTest::theEnglishMainWindowDescription() {
   QCOMPARE(d.folderCounterCaptionBox.topLeft(), QPoint(248, 528));
   QCOMPARE(d.fileCounterBox.topLeft(), QPoint(160, 528));
   QCOMPARE(d.fileCounterCaptionBox.topLeft(), QPoint(8, 528));
-  QCOMPARE(d.folderHotKeyHintBox.topLeft(), QPoint(264, 272));
-  QCOMPARE(d.appendHotKeyHintBox.topLeft(), QPoint(16, 272));
+  // The hints stand two pixels higher than the Persian design boxes' row would
+  // put them, so that their descenders keep clear of the folder list; the progress
+  // captions move left to make room for "File copy progress" before Start.
+  QCOMPARE(d.folderHotKeyHintBox.topLeft(), QPoint(264, 270));
+  QCOMPARE(d.appendHotKeyHintBox.topLeft(), QPoint(16, 270));
+  QCOMPARE(d.folderProgressCaptionBox.topLeft(), QPoint(409, 552));
+  QCOMPARE(d.fileProgressCaptionBox.topLeft(), QPoint(409, 576));
   QCOMPARE(d.notices.errorTitle, QStringLiteral("Error"));
   QCOMPARE(d.notices.warningTitle, QStringLiteral("Warning"));
   QCOMPARE(d.notices.okCaption, QStringLiteral("OK"));
@@ -104,6 +112,9 @@ void WindowVariantsTest::thePersianVariantIsBuiltIn() {
   const WindowVariants persian = tressel::ui::builtInVariants();
   QCOMPARE(persian.mainWindow.direction, Qt::RightToLeft);
   QCOMPARE(persian.about.direction, Qt::RightToLeft);
+  QCOMPARE(persian.language, QStringLiteral("fa"));
+  QCOMPARE(persian.mainWindow.folderProgressCaptionBox, QRect(413, 552, 76, 13));
+  QCOMPARE(persian.mainWindow.fileProgressCaptionBox, QRect(413, 576, 84, 13));
   QCOMPARE(persian.about.memo.size(), 10);
   QCOMPARE(persian.about.memo[1], QStringLiteral(u"نوشتم"));
   QCOMPARE(persian.about.memo[8], QStringLiteral(u"آرش کریمی"));
@@ -135,6 +146,8 @@ void WindowVariantsTest::damagedModulesAreRejected_data() {
       << QByteArray(good).replace("\"BiDiMode\": \"LeftToRight\"", "\"BiDiMode\": \"Upwards\"");
   QTest::newRow("a box of three numbers")
       << QByteArray(good).replace("432,\n        528,\n        8,", "432,\n        528,");
+  QTest::newRow("a progress caption's box of three numbers")
+      << QByteArray(good).replace("409,\n        552,\n        76,", "409,\n        552,");
   QTest::newRow("nine memo lines") << QByteArray(good).replace("\"Fast copy in a folder\",", "");
   QTest::newRow("a JSON list") << QByteArray("[1, 2, 3]");
 }
@@ -143,6 +156,44 @@ void WindowVariantsTest::damagedModulesAreRejected() {
   QFETCH(QByteArray, bytes);
   QVERIFY(bytes != tressel::ui::embeddedModuleBytes());
   QVERIFY(!tressel::ui::parseLanguageModule(bytes).has_value());
+}
+
+void WindowVariantsTest::olderModulesStillLoad_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QRect>("folder_progress_caption");
+  QTest::addColumn<QRect>("file_progress_caption");
+  QTest::addColumn<QString>("language");
+  const QByteArray good = tressel::ui::embeddedModuleBytes();
+  const QRect folder_design = MainWindowDescription::kFolderProgressCaptionBox;
+  const QRect file_design = MainWindowDescription::kFileProgressCaptionBox;
+  QTest::newRow("as carried") << good << QRect(409, 552, 76, 13) << QRect(409, 576, 84, 13)
+                              << "en-US";
+  // Written before the progress captions could move: they stand at their design
+  // places.
+  QByteArray without_captions = good;
+  const qsizetype boxes = without_captions.indexOf("\"Boxes\"");
+  const qsizetype from = without_captions.indexOf("\"Label5\"", boxes);
+  const qsizetype to = without_captions.indexOf("\"Label7\"", boxes);
+  QVERIFY(boxes > 0 && from > boxes && to > from);
+  without_captions.remove(from, to - from);
+  QTest::newRow("no progress caption boxes")
+      << without_captions << folder_design << file_design << "en-US";
+  QTest::newRow("no language named")
+      << QByteArray(good).replace("\"language\": \"en-US\",", "") << QRect(409, 552, 76, 13)
+      << QRect(409, 576, 84, 13) << "en-US";
+}
+
+void WindowVariantsTest::olderModulesStillLoad() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QRect, folder_progress_caption);
+  QFETCH(QRect, file_progress_caption);
+  QFETCH(QString, language);
+  const std::optional<WindowVariants> variants = tressel::ui::parseLanguageModule(bytes);
+  QVERIFY(variants.has_value());
+  QCOMPARE(variants->mainWindow.folderProgressCaptionBox, folder_progress_caption);
+  QCOMPARE(variants->mainWindow.fileProgressCaptionBox, file_progress_caption);
+  QCOMPARE(variants->language, language);
+  QCOMPARE(variants->mainWindow.start, QStringLiteral("Start"));
 }
 
 void WindowVariantsTest::chooseForARun_data() {
@@ -188,6 +239,8 @@ void WindowVariantsTest::chooseForARun() {
       dir.filePath(executable).toStdString(), Prefer(qPrintable(language)));
   QCOMPARE(chosen.mainWindow.direction, english ? Qt::LeftToRight : Qt::RightToLeft);
   QCOMPARE(chosen.about.direction, english ? Qt::LeftToRight : Qt::RightToLeft);
+  // Qt's own texts follow the variant's language.
+  QCOMPARE(chosen.language, english ? QStringLiteral("en-US") : QStringLiteral("fa"));
   QCOMPARE(chosen.mainWindow.start,
            english ? QStringLiteral("Start") : QStringLiteral(u"آغاز عملیات"));
   QCOMPARE(chosen.about.memo,

@@ -29,8 +29,12 @@ void JobHandlers::AddFiles() {
   if (!chosen) {
     return;
   }
+  AppendFiles(*chosen);
+}
+
+void JobHandlers::AppendFiles(std::span<const std::string> paths) {
   // Each file under its own guard: one that fails costs a notice, not the rest.
-  for (const std::string& path : *chosen) {
+  for (const std::string& path : paths) {
     try {
       parts_.files.AppendRow(path);
       parts_.file_counter.SetText(CountText(parts_.files.Count()));
@@ -55,7 +59,7 @@ void JobHandlers::ChooseFolder() {
   if (!directory) {
     return;
   }
-  ReplaceFoldersWithListing(*directory);
+  ListFolder(*directory);
 }
 
 void JobHandlers::ClearFolders() {
@@ -67,7 +71,7 @@ void JobHandlers::ListClipboardFolder() {
   // Outside the guard: a clipboard that cannot be opened is reported with its own
   // message by the application, and nothing changes.
   const std::string text = parts_.clipboard.Text();
-  ReplaceFoldersWithListing(text);
+  ListFolder(text);
 }
 
 void JobHandlers::AppendClipboardText() {
@@ -76,7 +80,7 @@ void JobHandlers::AppendClipboardText() {
   parts_.folder_counter.SetText(CountText(parts_.folders.Count()));
 }
 
-void JobHandlers::ReplaceFoldersWithListing(const std::string& folder_text) {
+void JobHandlers::ListFolder(const std::string& folder_text) {
   try {
     if (folder_text.empty()) {
       // A lone separator would name the root of the file system: listing a whole

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <span>
+#include <string>
+
 #include "core/copy/progress_indicator.h"
 #include "core/listing/job_lists.h"
 #include "core/listing/job_parts.h"
@@ -38,10 +41,14 @@ class JobHandlers {
   // F7: append the clipboard text as one folder entry.
   void AppendClipboardText();
 
- private:
-  // Replaces the folder list by the listing of `folder_text` + separator.
-  void ReplaceFoldersWithListing(const std::string& folder_text);
+  // What the file dialog's choice does, for files that arrive another way (dropped
+  // on the list): one row per path, in order, each under its own guard.
+  void AppendFiles(std::span<const std::string> paths);
+  // What the folder browser's choice does, for a folder that arrives another way:
+  // replaces the folder list by the listing of `folder_text` + separator.
+  void ListFolder(const std::string& folder_text);
 
+ private:
   WindowParts parts_;
 };
 

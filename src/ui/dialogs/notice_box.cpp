@@ -1,26 +1,23 @@
 #include "ui/dialogs/notice_box.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QStringList>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
 #include <string>
 #include <string_view>
 
 #include "core/notices/notice_clipboard_text.h"
+#include "ui/dialogs/copy_shortcut.h"
 
 namespace tressel::ui {
 namespace {
@@ -54,14 +51,6 @@ QString displayText(const QString& text) {
   return lines.join(QLatin1Char('\n'));
 }
 
-QString framedText(const QString& title, const QString& text, const QString& okCaption) {
-  const std::string title_utf8 = title.toStdString();
-  const std::string text_utf8 = text.toStdString();
-  const std::string ok_utf8 = okCaption.toStdString();
-  const std::array<std::string_view, 1> captions = {ok_utf8};
-  return QString::fromStdString(core::NoticeClipboardText(title_utf8, text_utf8, captions));
-}
-
 QStyle::StandardPixmap iconOf(NoticeKind kind) {
   return kind == NoticeKind::kError ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning;
 }
@@ -72,7 +61,7 @@ NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, cons
                      const QString& okCaption)
     : QDialog(owner,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_clipboardText(framedText(title, text, okCaption)) {
+      m_clipboardText(framedBoxText(title, text, {okCaption})) {
   // Right to left whatever the window's direction: a dialog would otherwise follow
   // the application's.
   setLayoutDirection(Qt::RightToLeft);
@@ -143,10 +132,7 @@ NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, cons
   box->addWidget(separator);
   box->addLayout(button_strip);
 
-  // Ctrl+C with no other modifier: a shortcut matches its modifiers exactly.
-  auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
-  copy->setContext(Qt::WindowShortcut);
-  connect(copy, &QShortcut::activated, this, &NoticeBox::copyToClipboard);
+  addCopyShortcut(*this, m_clipboardText);
 
   const QSize natural = sizeHint();
   const int width =
@@ -155,11 +141,6 @@ NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, cons
   // Centred on the screen, not on the owner.
   const QRect area = screen->geometry();
   move(area.center() - QPoint(width / 2, natural.height() / 2));
-}
-
-void NoticeBox::copyToClipboard() {
-  QApplication::beep();
-  QGuiApplication::clipboard()->setText(m_clipboardText);
 }
 
 }  // namespace tressel::ui

@@ -22,8 +22,6 @@ class NoticeBox : public QDialog {
   const QString& clipboardText() const { return m_clipboardText; }
 
  private:
-  void copyToClipboard();
-
   QString m_clipboardText;
 };
 

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
 #include "core/startup/failure_message.h"
 #include "ui/dialogs/application_title.h"
+#include "ui/dialogs/copy_shortcut.h"
 #include "ui/dialogs/modal_seam.h"
 
 namespace tressel::ui {
@@ -27,6 +29,13 @@ void showUncaughtFailure(const std::exception& failure) {
   // The message is the failure's own text, never markup.
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  // The platform's error box copies its content with Ctrl+C, framed like a
+  // notice's.
+  QStringList captions;
+  for (const QAbstractButton* button : box.buttons()) {
+    captions.append(captionWithoutMnemonic(button->text()));
+  }
+  addCopyShortcut(box, framedBoxText(box.windowTitle(), box.text(), captions));
   execModal(box);
 }
 

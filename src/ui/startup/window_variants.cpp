@@ -19,6 +19,9 @@ constexpr qint64 kLargestModule = 16 * 1024 * 1024;
 constexpr int kMemoLines = 10;
 
 const QString kFormat = QStringLiteral("Tressel interface-language module");
+const QString kBuiltInLanguage = QStringLiteral("fa");
+// A module names its language; one that does not is English, as its name says.
+const QString kModuleLanguage = QStringLiteral("en-US");
 
 // Reads the parts of a module, remembering whether anything was missing or of the
 // wrong kind.
@@ -56,6 +59,11 @@ class ModuleReader {
     m_ok = m_ok && whole;
     return whole ? QRect(edges[0].toInt(), edges[1].toInt(), edges[2].toInt(), edges[3].toInt())
                  : QRect();
+  }
+
+  // A box that a module may leave out: `fallback` then.
+  QRect optionalBox(const QJsonObject& boxes, const QString& key, const QRect& fallback) {
+    return boxes.contains(key) ? box(boxes, key) : fallback;
   }
 
   QStringList lines(const QJsonObject& parent, const QString& key, int count) {
@@ -106,6 +114,12 @@ constexpr KeyedField<MainWindowDescription, QRect> kMainWindowBoxes[] = {
     {"Label8", &MainWindowDescription::appendHotKeyHintBox},
 };
 
+// Boxes that modules written before they could move do not carry.
+constexpr KeyedField<MainWindowDescription, QRect> kMainWindowOptionalBoxes[] = {
+    {"Label5", &MainWindowDescription::folderProgressCaptionBox},
+    {"Label6", &MainWindowDescription::fileProgressCaptionBox},
+};
+
 constexpr KeyedField<NoticeCaptions, QString> kNoticeCaptions[] = {
     {"ErrorTitle", &NoticeCaptions::errorTitle},
     {"WarningTitle", &NoticeCaptions::warningTitle},
@@ -123,6 +137,9 @@ MainWindowDescription readMainWindow(ModuleReader& read, const QJsonObject& form
   const QJsonObject boxes = read.object(form, QStringLiteral("Boxes"));
   for (const auto& [key, field] : kMainWindowBoxes) {
     d.*field = read.box(boxes, QLatin1String(key));
+  }
+  for (const auto& [key, field] : kMainWindowOptionalBoxes) {
+    d.*field = read.optionalBox(boxes, QLatin1String(key), d.*field);
   }
   const QJsonObject notices = read.object(form, QStringLiteral("MessageDialog1"));
   for (const auto& [key, field] : kNoticeCaptions) {
@@ -143,7 +160,7 @@ AboutDescription readAbout(ModuleReader& read, const QJsonObject& form) {
 }  // namespace
 
 WindowVariants builtInVariants() {
-  return {persianMainWindowDescription(), persianAboutDescription()};
+  return {persianMainWindowDescription(), persianAboutDescription(), kBuiltInLanguage};
 }
 
 QByteArray embeddedModuleBytes(const QString& resource_path) {
@@ -165,7 +182,8 @@ std::optional<WindowVariants> parseLanguageModule(const QByteArray& bytes) {
   const bool ours = read.text(module, QStringLiteral("format")) == kFormat &&
                     module.value(QStringLiteral("formatVersion")).toInt() == 1;
   WindowVariants variants{readMainWindow(read, read.object(module, QStringLiteral("TFrmMaster"))),
-                          readAbout(read, read.object(module, QStringLiteral("TAbout")))};
+                          readAbout(read, read.object(module, QStringLiteral("TAbout"))),
+                          module.value(QStringLiteral("language")).toString(kModuleLanguage)};
   if (!ours || !read.ok()) {
     return std::nullopt;
   }

@@ -15,6 +15,9 @@ namespace tressel::ui {
 struct WindowVariants {
   MainWindowDescription mainWindow;
   AboutDescription about;
+  // The variant's language as a BCP 47 tag: "fa" built in, the module's own
+  // otherwise. Qt's own texts follow it (QtTranslation).
+  QString language;
 };
 
 // The variants built into the program: Persian, right to left.

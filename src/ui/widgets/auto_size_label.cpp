@@ -1,6 +1,10 @@
 #include "ui/widgets/auto_size_label.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QStyle>
+
+#include "ui/widgets/reading_direction.h"
 
 namespace tressel::ui {
 
@@ -28,6 +32,23 @@ void AutoSizeLabel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     placeAtAnchor();
   }
+}
+
+Qt::LayoutDirection AutoSizeLabel::textDirection() const {
+  return paragraphDirection(text(), layoutDirection());
+}
+
+void AutoSizeLabel::paintEvent(QPaintEvent* /*event*/) {
+  // QLabel would lay plain text out in the direction of its first letter, so
+  // "F6  ..." would read left to right on a right-to-left window. The text and
+  // what it reports (accessibility, text()) stay as they are; only the layout
+  // changes.
+  const Qt::LayoutDirection direction = textDirection();
+  const int flags = static_cast<int>(QStyle::visualAlignment(direction, alignment())) |
+                    forcedDirectionFlag(direction);
+  QPainter painter(this);
+  style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), text(),
+                        foregroundRole());
 }
 
 void AutoSizeLabel::placeAtAnchor() {

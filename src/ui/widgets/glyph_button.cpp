@@ -2,11 +2,14 @@
 
 #include <QEnterEvent>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "ui/widgets/icon_font.h"
+#include "ui/widgets/reading_direction.h"
 
 namespace tressel::ui {
 namespace {
@@ -22,6 +25,8 @@ constexpr int kGlyphOpacityHovered = 255;
 constexpr char32_t kFirstGlyph = 0xF000;
 // The glyph's em size as a share of the glyph square's side.
 constexpr double kGlyphScale = 0.9;
+// Clear pixels between the caption's room and the frame, and the glyph's ink.
+constexpr int kCaptionGap = 2;
 
 QColor withOpacity(QColor color, int opacity) {
   color.setAlpha(opacity);
@@ -61,6 +66,49 @@ void GlyphButton::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
 }
 
+QFont GlyphButton::glyphFont() const {
+  QFont font(iconFontFamily());
+  font.setPixelSize(std::max(1, static_cast<int>(glyphSquare().height() * kGlyphScale)));
+  font.setStyleStrategy(QFont::PreferAntialias);
+  return font;
+}
+
+QString GlyphButton::glyph() const {
+  const char32_t code_point = kFirstGlyph + static_cast<char32_t>(m_glyphNumber);
+  return QString::fromUcs4(&code_point, 1);
+}
+
+QRect GlyphButton::glyphSquare() const {
+  // The square sits at the end where reading starts, inset by the frame.
+  const QRect whole = rect();
+  const int cut = std::min(whole.width(), whole.height());
+  const int cut_left =
+      layoutDirection() == Qt::RightToLeft ? whole.right() - cut + 1 : whole.left();
+  const int cut_top = whole.top() + (whole.height() - cut) / 2;
+  return {cut_left + kFrameWidth, cut_top + kFrameWidth, cut - 2 * kFrameWidth,
+          cut - 2 * kFrameWidth};
+}
+
+QRect GlyphButton::captionRect() const {
+  // The glyph is centred in its square by its advance; most glyphs are narrower
+  // than the square, and a long English caption ("Clean Destination" cannot
+  // wrap) needs the room they leave.
+  const QRect square = glyphSquare();
+  const QFontMetricsF metrics(glyphFont());
+  const QString character = glyph();
+  const double pen = square.left() + (square.width() - metrics.horizontalAdvance(character)) / 2;
+  const QRectF ink = metrics.boundingRect(character).translated(pen, 0);
+  const QRect body = rect().adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth);
+  if (layoutDirection() == Qt::RightToLeft) {
+    const int left = body.left() + kCaptionGap;
+    const int end = static_cast<int>(std::floor(ink.left())) - kCaptionGap;
+    return {left, body.top(), std::max(0, end - left), body.height()};
+  }
+  const int left = static_cast<int>(std::ceil(ink.right())) + kCaptionGap;
+  const int end = body.right() + 1 - kCaptionGap;
+  return {left, body.top(), std::max(0, end - left), body.height()};
+}
+
 void GlyphButton::paintEvent(QPaintEvent* /*event*/) {
   const Look look = isDown() ? Look::kPressed : (m_hovered ? Look::kHover : Look::kRest);
   const auto index = static_cast<std::size_t>(look);
@@ -81,21 +129,6 @@ void GlyphButton::paintEvent(QPaintEvent* /*event*/) {
   painter.fillRect(QRect(whole.right() - kFrameWidth + 1, body.top(), kFrameWidth, body.height()),
                    frame);
 
-  // The glyph square sits at the end where reading starts, inset by the frame.
-  const int cut = std::min(whole.width(), whole.height());
-  const bool right_to_left = layoutDirection() == Qt::RightToLeft;
-  const int cut_left = right_to_left ? whole.right() - cut + 1 : whole.left();
-  const int cut_top = whole.top() + (whole.height() - cut) / 2;
-  const QRect square(cut_left + kFrameWidth, cut_top + kFrameWidth, cut - 2 * kFrameWidth,
-                     cut - 2 * kFrameWidth);
-  const QRect caption_area =
-      right_to_left
-          ? QRect(whole.left(), whole.top(), square.left() - whole.left(), whole.height())
-          : QRect(square.right() + 1, whole.top(), whole.right() - square.right(), whole.height());
-
-  QFont glyph_font(iconFontFamily());
-  glyph_font.setPixelSize(std::max(1, static_cast<int>(square.height() * kGlyphScale)));
-  glyph_font.setStyleStrategy(QFont::PreferAntialias);
   QColor glyph_color;
   switch (look) {
     case Look::kRest:
@@ -109,14 +142,18 @@ void GlyphButton::paintEvent(QPaintEvent* /*event*/) {
       break;
   }
   painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setFont(glyph_font);
+  painter.setFont(glyphFont());
   painter.setPen(glyph_color);
-  const char32_t code_point = kFirstGlyph + static_cast<char32_t>(m_glyphNumber);
-  painter.drawText(square, Qt::AlignCenter, QString::fromUcs4(&code_point, 1));
+  painter.drawText(glyphSquare(), Qt::AlignCenter, glyph());
 
+  // A caption that mixes scripts reads in the window's direction, not in that of
+  // its first letter.
   painter.setFont(font());
   painter.setPen(text_color);
-  painter.drawText(caption_area, Qt::AlignCenter | Qt::TextWordWrap, text());
+  painter.drawText(captionRect(),
+                   Qt::AlignCenter | Qt::TextWordWrap |
+                       forcedDirectionFlag(paragraphDirection(text(), layoutDirection())),
+                   text());
 }
 
 }  // namespace tressel::ui

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 
 namespace tressel::ui {
 
@@ -23,12 +24,22 @@ class GlyphButton : public QAbstractButton {
 
   QSize sizeHint() const override;
 
+  // Where the glyph is centred: a square at the reading-direction end, inside the
+  // frame.
+  QRect glyphSquare() const;
+  // Where the caption is centred and wrapped: the rest of the button, clear of the
+  // frame and of the glyph's own ink.
+  QRect captionRect() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
+  QFont glyphFont() const;
+  QString glyph() const;
+
   int m_glyphNumber = 0;
   QColor m_glyphColor = Qt::black;
   bool m_hovered = false;

@@ -2,15 +2,23 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QMoveEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/geometry/screen_snap.h"
 #include "core/startup/publisher.h"
 #include "ui/dialogs/uncaught_failures.h"
+#include "ui/widgets/dropped_paths.h"
+#include "ui/widgets/list_drop_target.h"
+#include "ui/widgets/path_editor_delegate.h"
 #include "ui/windows/screen_rect_of.h"
 #include "ui/windows/window_font.h"
 
@@ -63,9 +71,9 @@ MainWindow::MainWindow(const MainWindowDescription& description, QWidget* parent
       m_fileCounter(QStringLiteral("N"), description.fileCounterBox, description.direction, this),
       m_fileCounterCaption(description.fileCounterCaption, description.fileCounterCaptionBox,
                            description.direction, this),
-      m_folderProgressCaption(description.folderProgressCaption, QRect(413, 552, 76, 13),
-                              description.direction, this),
-      m_fileProgressCaption(description.fileProgressCaption, QRect(413, 576, 84, 13),
+      m_folderProgressCaption(description.folderProgressCaption,
+                              description.folderProgressCaptionBox, description.direction, this),
+      m_fileProgressCaption(description.fileProgressCaption, description.fileProgressCaptionBox,
                             description.direction, this),
       m_folderHotKeyHint(description.folderHotKeyHint, description.folderHotKeyHintBox,
                          description.direction, this),
@@ -182,6 +190,7 @@ void MainWindow::setUpFileList() {
   m_fileList.setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_fileList.setEditTriggers(QAbstractItemView::SelectedClicked |
                              QAbstractItemView::EditKeyPressed);
+  m_fileList.setItemDelegate(new PathEditorDelegate(m_description.direction, &m_fileList));
   m_fileList.setShowGrid(true);
   m_fileList.setWordWrap(false);
   m_fileList.setSortingEnabled(false);
@@ -215,6 +224,20 @@ void MainWindow::setUpFileList() {
             }
           });
 
+  // Files dropped from a file manager are added as if chosen in the file dialog;
+  // a folder among them refuses the whole drop.
+  new ListDropTarget(m_fileList, [this](const QMimeData& dragged) -> std::function<void()> {
+    const std::optional<DroppedPaths> dropped = droppedPaths(dragged);
+    if (!dropped || dropped->files.isEmpty() || !dropped->folders.isEmpty()) {
+      return {};
+    }
+    std::vector<std::string> files;
+    for (const QString& file : dropped->files) {
+      files.push_back(file.toStdString());
+    }
+    return [this, files = std::move(files)] { handle([&] { m_handlers.AppendFiles(files); }); };
+  });
+
   // The selection shows only while the list has the focus.
   QPalette palette = m_fileList.palette();
   palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -237,6 +260,18 @@ void MainWindow::setUpFolderList() {
   // An entry wider than the list is cut at its right edge.
   m_folderList.setTextElideMode(Qt::ElideNone);
   m_folderList.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+  // One folder dropped from a file manager is listed as if chosen in the folder
+  // browser; anything else is refused.
+  new ListDropTarget(m_folderList, [this](const QMimeData& dragged) -> std::function<void()> {
+    const std::optional<DroppedPaths> dropped = droppedPaths(dragged);
+    if (!dropped || !dropped->files.isEmpty() || dropped->folders.size() != 1) {
+      return {};
+    }
+    return [this, folder = dropped->folders.front().toStdString()] {
+      handle([&] { m_handlers.ListFolder(folder); });
+    };
+  });
 
   setTabOrder(&m_fileList, &m_folderList);
   // The first tab stop has the focus when the window is first activated.

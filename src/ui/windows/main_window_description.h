@@ -44,6 +44,13 @@ struct MainWindowDescription {
   QRect fileCounterCaptionBox;    // Label4
   QRect folderHotKeyHintBox;      // Label7
   QRect appendHotKeyHintBox;      // Label8
+  // The progress captions stand at their design places unless a module moves
+  // them (the English "File copy progress" needs the room up to the Start button;
+  // a module written before they moved does not name them).
+  static constexpr QRect kFolderProgressCaptionBox{413, 552, 76, 13};
+  static constexpr QRect kFileProgressCaptionBox{413, 576, 84, 13};
+  QRect folderProgressCaptionBox = kFolderProgressCaptionBox;  // Label5
+  QRect fileProgressCaptionBox = kFileProgressCaptionBox;      // Label6
 
   NoticeCaptions notices;
 };
