@@ -8,10 +8,13 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "platform/command_line.h"
 
 int main(int argc, char** argv) {
   using namespace tressel::cli;
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  tressel::platform::UseUtf8Console();
+  const std::vector<std::string> given = tressel::platform::CommandLineArguments(argc, argv);
+  const std::vector<std::string_view> arguments(given.begin(), given.end());
   const auto parsed = ParseCommandLine(arguments);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     Complain(stderr, error->message);
