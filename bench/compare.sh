@@ -3,8 +3,10 @@
 # same work, in one run on the same fixtures, and prints medians and ratios.
 #
 #   bash bench/compare.sh [BUILD_DIR [SECTION...]]
-#     BUILD_DIR defaults to build/default; SECTION is copy or listing (default: both);
-#     RUNS=5 repetitions.
+#     BUILD_DIR defaults to build/default; SECTION is copy, listing or chains (default:
+#     all three); RUNS=5 repetitions. The chains' 200,000 folders are made once and
+#     kept in CHAINS_DIR (default BUILD_DIR/bench-fixtures): removing that many folders
+#     takes minutes on some disks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -170,9 +172,51 @@ PY
   }
 }
 
+section_chains() {
+  local levels=2000 count=100
+  echo "== Folder listing: $count chains of $levels levels ($((count * levels)) folders) =="
+  local root chain
+  root=$(realpath -m "${CHAINS_DIR:-$build/bench-fixtures}/chains-${count}x$levels")
+  # Each chain: its own top folder cNN and levels - 1 folders below it.
+  chain=$(printf 'd/%.0s' $(seq $((levels - 1))))
+  # The deepest folder's path must stay below PATH_MAX for find and the listing alike.
+  if ((${#root} + 5 + ${#chain} >= 4096)); then
+    echo "  $root is too long a path for chains of $levels levels; set CHAINS_DIR" >&2
+    return 1
+  fi
+  if [[ ! -e $root/.complete ]]; then
+    rm -rf "$root"
+    mkdir -p "$root"
+    local i
+    for ((i = 0; i < count; i++)); do mkdir -p "$root/$(printf 'c%02d' "$i")/$chain"; done
+    touch "$root/.complete"
+  fi
+
+  local tool="$build/src/cli/tressel-copy"
+  local find_line=(find "$root" -mindepth 1 -name '.*' -prune -o -type d -print)
+  local find_n list_n
+  find_n=$("${find_line[@]}" | wc -l)
+  list_n=$("$tool" --list "$root" | wc -l)
+  if [[ $find_n != "$list_n" || $list_n != $((count * levels)) ]]; then
+    echo "  the find line lists $find_n folders, tressel-copy --list $list_n" >&2
+    return 1
+  fi
+  local find_stats list_stats
+  find_stats=$(process_medians "${find_line[@]}")
+  list_stats=$(process_medians "$tool" --list "$root")
+  # shellcheck disable=SC2086 # the medians are split into their fields on purpose
+  {
+    echo " whole processes, output to /dev/null (ratios against the find line):"
+    row2 "find -name '.*' -prune -o -type d -print" ${find_stats% *} ${find_stats% *}
+    row2 "tressel-copy --list" ${list_stats% *} ${find_stats% *}
+    printf "  %-42s %8d KiB (whole process)\n" "tressel-copy --list" "${list_stats##* }"
+    printf "  %-42s %8d KiB (whole process)\n" "find" "${find_stats##* }"
+  }
+}
+
 shift $(($# > 0 ? 1 : 0))
 sections=("$@")
-((${#sections[@]} > 0)) || sections=(copy listing)
+((${#sections[@]} > 0)) || sections=(copy listing chains)
 for section in "${sections[@]}"; do
   "section_$section"
 done

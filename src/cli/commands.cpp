@@ -8,11 +8,14 @@
 #include <stdexcept>
 
 #include "cli/terminal_progress.h"
+#include "core/copy/copy_context.h"
 #include "core/copy/copy_file.h"
 #include "core/copy/copy_run.h"
 #include "core/listing/collect_subfolders.h"
+#include "core/listing/listed_folders.h"
 #include "core/listing/memory_folder_list.h"
 #include "platform/directory.h"
+#include "platform/io_error.h"
 #include "platform/path_text.h"
 
 namespace tressel::cli {
@@ -24,9 +27,59 @@ std::string ListingText(const std::string& folder) {
   return folder + platform::kSeparator;
 }
 
-void Collect(const std::string& folder, core::FolderListTarget& target) {
+// Hears what the listing says besides its entries: prints a warning line for each
+// subfolder that was not read, keeps the reason when FOLDER itself could not be read,
+// and hands each folder's identity on to `listed` when one is given.
+class ListingReport final : public core::ListingObserver {
+ public:
+  ListingReport(const std::string& folder, std::FILE* err, core::ListedFolders* listed)
+      : listing_text_(ListingText(folder)), err_(err), listed_(listed) {}
+
+  void Listed(std::string_view entry, const platform::FileIdentity& identity) override {
+    if (listed_ != nullptr) {
+      listed_->Listed(entry, identity);
+    }
+  }
+
+  void NotRead(std::string_view path, int code) override {
+    if (path == listing_text_) {
+      folder_error_ = code;
+      return;
+    }
+    ++warnings_;
+    std::string message = "warning: " + std::string(path) + ": ";
+    if (code == platform::kErrorPathTooLong) {
+      message += "path too long; nothing below it is listed";
+    } else if (code == platform::kErrorFolderReplaced) {
+      message += "moved while it was being listed; the rest of it is not listed";
+    } else {
+      message +=
+          "cannot be read (" + platform::SystemErrorText(code) + "); nothing below it is listed";
+    }
+    Complain(err_, message);
+  }
+
+  // The reason FOLDER itself could not be read, if it could not.
+  std::optional<int> folder_error() const { return folder_error_; }
+  long long warnings() const { return warnings_; }
+
+ private:
+  std::string listing_text_;
+  std::FILE* err_;
+  core::ListedFolders* listed_;
+  std::optional<int> folder_error_;
+  long long warnings_ = 0;
+};
+
+void Collect(const std::string& folder, core::FolderListTarget& target, ListingReport& report) {
   core::CollectSubfolders(ListingText(folder), core::kFolderListingFilter, target,
-                          /*store_full_paths=*/true, /*walk_subfolders=*/true, /*max_depth=*/0);
+                          /*store_full_paths=*/true, /*walk_subfolders=*/true, /*max_depth=*/0,
+                          &report);
+}
+
+// The line that says FOLDER itself could not be read.
+std::string UnreadableFolder(const std::string& folder, int code, const char* consequence) {
+  return folder + ": cannot be read: " + platform::SystemErrorText(code) + "; " + consequence;
 }
 
 std::optional<std::string> FolderProblem(const std::string& folder) {
@@ -80,13 +133,19 @@ int ListCommand(const std::string& folder, const Console& console) {
     return kExitUsage;
   }
   PrintedFolderList printed(console.out);
+  ListingReport report(folder, console.err, nullptr);
   try {
-    Collect(folder, printed);
+    Collect(folder, printed, report);
   } catch (const std::exception& error) {
     Complain(console.err, error.what());
     return kExitFailure;
   }
-  return Finish(console.out, console.err) ? kExitSuccess : kExitFailure;
+  if (const auto code = report.folder_error()) {
+    Complain(console.err, UnreadableFolder(folder, *code, "nothing listed"));
+    return kExitFailure;
+  }
+  const bool written = Finish(console.out, console.err);
+  return written && report.warnings() == 0 ? kExitSuccess : kExitFailure;
 }
 
 int CopyCommand(const std::string& folder, const std::vector<std::string>& files,
@@ -96,10 +155,16 @@ int CopyCommand(const std::string& folder, const std::vector<std::string>& files
     return kExitUsage;
   }
   core::MemoryFolderList folders;
+  core::ListedFolders listed;
+  ListingReport report(folder, console.err, &listed);
   try {
-    Collect(folder, folders);
+    Collect(folder, folders, report);
   } catch (const std::exception& error) {
     Complain(console.err, error.what());
+    return kExitFailure;
+  }
+  if (const auto code = report.folder_error()) {
+    Complain(console.err, UnreadableFolder(folder, *code, "nothing copied"));
     return kExitFailure;
   }
   if (folders.Count() == 0) {
@@ -119,6 +184,10 @@ int CopyCommand(const std::string& folder, const std::vector<std::string>& files
   NoProgress silent;
   core::ProgressIndicator& progress =
       console.progress ? static_cast<core::ProgressIndicator&>(terminal) : silent;
+  // The same engine as the window's run: each folder opened once, checked against
+  // what the listing saw, and no FILE ever written over by another.
+  core::CopyContext context(&listed);
+  context.ProtectSources(files);
   long long copied = 0;
   long long skipped = 0;
   long long failed = 0;
@@ -131,7 +200,8 @@ int CopyCommand(const std::string& folder, const std::vector<std::string>& files
         terminal.StartFile(i + 1, count, sizes[j]);
       }
       try {
-        if (core::CopyFile(files[j], destination, progress) == core::CopyOutcome::kCopied) {
+        if (core::CopyFile(files[j], destination, progress, context) ==
+            core::CopyOutcome::kCopied) {
           ++copied;
         } else {
           ++skipped;
@@ -146,12 +216,17 @@ int CopyCommand(const std::string& folder, const std::vector<std::string>& files
   }
   terminal.Erase();
 
-  std::fprintf(console.out, "%lld copies made, %lld skipped as the same file, %lld failed\n",
-               copied, skipped, failed);
+  std::fprintf(console.out, "%lld copies made, %lld skipped as the same file, %lld failed", copied,
+               skipped, failed);
+  if (report.warnings() != 0) {
+    std::fprintf(console.out, ", %lld %s not read", report.warnings(),
+                 report.warnings() == 1 ? "folder" : "folders");
+  }
+  std::fputc('\n', console.out);
   if (!Finish(console.out, console.err)) {
     return kExitFailure;
   }
-  return failed == 0 ? kExitSuccess : kExitFailure;
+  return failed == 0 && report.warnings() == 0 ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace tressel::cli

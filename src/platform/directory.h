@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,21 +11,110 @@
 
 namespace tressel::platform {
 
+// What an entry of a folder is, asked of the entry itself: a link is a link, never
+// what it leads to.
+enum class EntryType {
+  kRegularFile,
+  kFolder,
+  kLink,  // a symbolic link; on Windows also a junction or mount point
+  kFifo,
+  kSocket,
+  kCharacterDevice,
+  kBlockDevice,
+  kOther,
+};
+
+struct EntryStatus {
+  EntryType type = EntryType::kOther;
+  FileIdentity identity;
+};
+
+// An open folder. Its subfolders and the files in it are opened relative to it, never
+// through a symbolic link: a folder renamed or replaced by a link after it was opened
+// cannot send them anywhere else. Calls interrupted by a signal are retried.
+class Folder {
+ public:
+  // Opens the folder that `path` names; it may end with separators, and empty means
+  // the current folder. Links in `path` are followed as the system follows them:
+  // the text is the user's. Throws IoError (the system's code; kErrorPathTooLong is
+  // not checked here).
+  static Folder Open(const std::string& path);
+
+  // Opens the subfolder `name` of this folder, relative to it and never through a
+  // symbolic link. Throws IoError: kErrorIsLink when `name` is a link, ENOTDIR
+  // (ERROR_DIRECTORY) when it is no folder, ENOENT when there is none, EINVAL for a
+  // name that is no single entry ("", ".", "..", or one with a separator).
+  Folder OpenSubfolder(std::string_view name) const;
+
+  // Opens the folder `levels` above this one (1: its parent) through "..", not through
+  // any path text: a folder that was moved meanwhile is not followed to its old place.
+  // Throws IoError.
+  Folder OpenAncestor(std::size_t levels) const;
+
+  // The folder's identity, taken when it was opened.
+  const FileIdentity& Identity() const noexcept { return identity_; }
+
+  // The type and identity of the entry `name` of this folder, without following a
+  // link; nullopt when there is no such entry or it cannot be asked.
+  std::optional<EntryStatus> StatusOf(std::string_view name) const noexcept;
+
+  // Removes the regular file `name` of this folder when it is still the file
+  // `identity`: checked and removed through this folder, so that another folder put
+  // in this one's place, a link or another file under the name is left alone.
+  // Never throws.
+  void RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept;
+
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder();
+
+#ifdef _WIN32
+  using Handle = void*;
+  // The folder's path text with a separator at its end: Win32 opens by path, and the
+  // open handle (which does not share deletion) keeps that path naming this folder.
+  const std::wstring& path() const noexcept {
+    return path_;
+  }
+#else
+  using Handle = int;
+#endif
+  // The system's handle: a descriptor here, a HANDLE on Windows.
+  Handle native() const noexcept {
+    return handle_;
+  }
+
+ private:
+#ifdef _WIN32
+  Folder(Handle handle, std::wstring path, FileIdentity identity) noexcept;
+#else
+  Folder(Handle handle, FileIdentity identity) noexcept;
+#endif
+  void Release() noexcept;
+
+  Handle handle_;
+#ifdef _WIN32
+  std::wstring path_;
+#endif
+  FileIdentity identity_;
+};
+
 // Reads the entries of one folder, one at a time, in the order the system reports
-// them; "." and ".." are passed over. The folder is open while the reader lives.
+// them; "." and ".." are passed over.
 class DirectoryReader {
  public:
-  // Opens the folder `path` (which may end with a separator; empty means the
-  // current folder). Empty when it cannot be read: it does not exist, is no
-  // folder, access is denied, the path is too long.
+  // Reads the entries of `folder`, which must outlive the reader. A folder is read
+  // once: a second reader of the same Folder starts where the first one stopped.
+  explicit DirectoryReader(const Folder& folder);
+
+  // Opens the folder `path` (as Folder::Open does) and reads it; empty when it cannot
+  // be opened: it does not exist, is no folder, access is denied, the path is too long.
   static std::optional<DirectoryReader> Open(const std::string& path);
 
   DirectoryReader(DirectoryReader&&) noexcept;
   DirectoryReader& operator=(DirectoryReader&&) noexcept;
   ~DirectoryReader();
-
-  // The folder's own identity; empty where the system cannot tell it.
-  std::optional<FileIdentity> Identity() const;
 
   // Moves to the next entry; false at the end. A read that fails midway ends the
   // folder like its end would.
@@ -36,8 +126,8 @@ class DirectoryReader {
   bool IsHidden() const;
   // Always false here; the system attribute on Windows.
   bool IsSystem() const;
-  // A folder, or a link that leads to one. Asks the system about the entry only
-  // when the listing did not say what it is (links, some file systems).
+  // A folder itself, not a link to one (nor, on Windows, a junction). Asks the
+  // system about the entry only when the listing did not say what it is.
   bool IsFolder();
 
   struct State;

@@ -3,31 +3,159 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <string>
+#include <utility>
 
 #include "platform/directory.h"
+#include "platform/io_error.h"
+#include "platform/posix_calls.h"
 
 namespace tressel::platform {
 
 namespace {
 
+using posix::EntryName;
+using posix::IdentityOf;
+using posix::RetryOnInterrupt;
+
+constexpr int kClosed = -1;
+
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// The identity of the folder open as `fd`; closes it and throws when it cannot be had.
+FileIdentity FolderIdentity(int fd, const std::string& context) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw IoError(error, context);
+  }
+  return IdentityOf(info);
+}
+
 }  // namespace
+
+// --- Folder -------------------------------------------------------------------------
+
+Folder::Folder(Handle handle, FileIdentity identity) noexcept
+    : handle_(handle), identity_(identity) {}
+
+Folder::Folder(Folder&& other) noexcept
+    : handle_(std::exchange(other.handle_, kClosed)), identity_(other.identity_) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = std::exchange(other.handle_, kClosed);
+    identity_ = other.identity_;
+  }
+  return *this;
+}
+
+Folder::~Folder() {
+  Release();
+}
+
+void Folder::Release() noexcept {
+  if (handle_ != kClosed) {
+    ::close(handle_);
+    handle_ = kClosed;
+  }
+}
+
+Folder Folder::Open(const std::string& path) {
+  const char* text = path.empty() ? "." : path.c_str();
+  const int fd = RetryOnInterrupt([&] { return ::open(text, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd == kClosed) {
+    throw IoError(errno, path);
+  }
+  return Folder(fd, FolderIdentity(fd, path));
+}
+
+Folder Folder::OpenSubfolder(std::string_view name) const {
+  const EntryName entry(name);
+  if (entry.error() != 0 || entry.IsDotOrDotDot()) {
+    throw IoError(entry.error() != 0 ? entry.error() : EINVAL, std::string(name));
+  }
+  const int fd = RetryOnInterrupt([&] {
+    return ::openat(handle_, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  });
+  if (fd == kClosed) {
+    int error = errno;
+    // With O_DIRECTORY the system says ENOTDIR of a link as of a file; tell them apart.
+    struct stat info {};
+    if (error == ENOTDIR && ::fstatat(handle_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
+      error = kErrorIsLink;
+    }
+    throw IoError(error, std::string(name));
+  }
+  return Folder(fd, FolderIdentity(fd, std::string(name)));
+}
+
+Folder Folder::OpenAncestor(std::size_t levels) const {
+  // In steps of at most 512 "..", so that each step stays far below PATH_MAX.
+  constexpr std::size_t kStep = 512;
+  std::optional<Folder> reached;
+  std::size_t left = levels;
+  do {
+    const std::size_t step = std::min(left, kStep);
+    // "..", "../..", ...; "." for no step at all.
+    std::string ups = step == 0 ? std::string(".") : std::string(3 * step - 1, '.');
+    for (std::size_t i = 2; i < ups.size(); i += 3) {
+      ups[i] = '/';
+    }
+    const int from = reached ? reached->handle_ : handle_;
+    const int fd = RetryOnInterrupt(
+        [&] { return ::openat(from, ups.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd == kClosed) {
+      throw IoError(errno, ups);
+    }
+    reached = Folder(fd, FolderIdentity(fd, ups));
+    left -= step;
+  } while (left > 0);
+  return std::move(*reached);
+}
+
+std::optional<EntryStatus> Folder::StatusOf(std::string_view name) const noexcept {
+  const EntryName entry(name);
+  if (entry.error() != 0) {
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstatat(handle_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::nullopt;
+  }
+  return EntryStatus{posix::TypeOfMode(info.st_mode), IdentityOf(info)};
+}
+
+void Folder::RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept {
+  // Both calls go through this folder's descriptor: what could take the file's place
+  // between them is only another entry of this very folder, never a file elsewhere.
+  const std::optional<EntryStatus> status = StatusOf(name);
+  if (status && status->type == EntryType::kRegularFile && status->identity == identity) {
+    const EntryName entry(name);
+    ::unlinkat(handle_, entry.c_str(), 0);
+  }
+}
+
+// --- DirectoryReader ------------------------------------------------------------------
 
 #ifdef __linux__
 
-// On Linux the folder is read with getdents64 straight from a descriptor of our own.
-// opendir would take a status of the folder that it keeps to itself, and the
-// listing needs one for the folder's identity: one system call less per folder,
-// which is most of what a listing costs.
+// On Linux the folder is read with getdents64 straight from its descriptor: no
+// status of its own as opendir takes, and nothing allocated per folder but the
+// reader's state.
 struct DirectoryReader::State {
   static constexpr std::size_t kBufferSize = 32 * 1024;
 
-  int fd = -1;
+  std::optional<Folder> owned;
+  int fd = kClosed;
   std::unique_ptr<std::byte[]> buffer;
   std::size_t filled = 0;
   std::size_t offset = 0;
@@ -46,9 +174,6 @@ struct DirectoryReader::State {
     }
   }
   ~State() {
-    if (fd >= 0) {
-      ::close(fd);
-    }
     if (!SpareBuffer()) {
       SpareBuffer() = std::move(buffer);
     }
@@ -56,17 +181,14 @@ struct DirectoryReader::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
-  int EntryFd() const { return fd; }
   const char* EntryName() const { return entry->d_name; }
   unsigned char EntryType() const { return entry->d_type; }
 
   // The next raw entry, "." and ".." included; false at the end or on a failure.
   bool Advance() {
     if (offset >= filled) {
-      ssize_t n = 0;
-      do {
-        n = ::getdents64(fd, buffer.get(), kBufferSize);
-      } while (n < 0 && errno == EINTR);
+      const ssize_t n =
+          RetryOnInterrupt([&] { return ::getdents64(fd, buffer.get(), kBufferSize); });
       if (n <= 0) {
         entry = nullptr;
         return false;
@@ -80,20 +202,15 @@ struct DirectoryReader::State {
   }
 };
 
-std::optional<DirectoryReader> DirectoryReader::Open(const std::string& path) {
-  auto state = std::make_unique<State>();
-  state->fd = ::open(path.empty() ? "." : path.c_str(),
-                     O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (state->fd < 0) {
-    return std::nullopt;
-  }
-  return DirectoryReader(std::move(state));
+DirectoryReader::DirectoryReader(const Folder& folder) : state_(std::make_unique<State>()) {
+  state_->fd = folder.native();
 }
 
 #else
 
-// Other POSIX systems: the portable opendir/readdir.
+// Other POSIX systems: the portable readdir over a copy of the folder's descriptor.
 struct DirectoryReader::State {
+  std::optional<Folder> owned;
   DIR* dir = nullptr;
   const dirent* entry = nullptr;
   std::optional<bool> is_folder;
@@ -104,23 +221,26 @@ struct DirectoryReader::State {
     }
   }
 
-  int EntryFd() const { return ::dirfd(dir); }
   const char* EntryName() const { return entry->d_name; }
   unsigned char EntryType() const { return entry->d_type; }
 
   bool Advance() {
+    if (dir == nullptr) {
+      return false;
+    }
     entry = ::readdir(dir);
     return entry != nullptr;
   }
 };
 
-std::optional<DirectoryReader> DirectoryReader::Open(const std::string& path) {
-  auto state = std::make_unique<State>();
-  state->dir = ::opendir(path.empty() ? "." : path.c_str());
-  if (state->dir == nullptr) {
-    return std::nullopt;
+DirectoryReader::DirectoryReader(const Folder& folder) : state_(std::make_unique<State>()) {
+  const int copy = ::fcntl(folder.native(), F_DUPFD_CLOEXEC, 0);
+  if (copy != kClosed) {
+    state_->dir = ::fdopendir(copy);
+    if (state_->dir == nullptr) {
+      ::close(copy);
+    }
   }
-  return DirectoryReader(std::move(state));
 }
 
 #endif
@@ -131,15 +251,17 @@ DirectoryReader::DirectoryReader(DirectoryReader&&) noexcept = default;
 DirectoryReader& DirectoryReader::operator=(DirectoryReader&&) noexcept = default;
 DirectoryReader::~DirectoryReader() = default;
 
-std::optional<FileIdentity> DirectoryReader::Identity() const {
-  // The folder's own identity, not the entry's d_ino in its parent: for a mount
-  // point (a bind mount of an ancestor, say) only the opened folder tells the truth.
-  struct stat info {};
-  if (::fstat(state_->EntryFd(), &info) != 0) {
+std::optional<DirectoryReader> DirectoryReader::Open(const std::string& path) {
+  std::optional<Folder> folder;
+  try {
+    folder = Folder::Open(path);
+  } catch (const IoError&) {
     return std::nullopt;
   }
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                      static_cast<std::uint64_t>(info.st_ino)};
+  DirectoryReader reader(*folder);
+  // The folder moves into the reader's state; its descriptor stays the same.
+  reader.state_->owned = std::move(folder);
+  return reader;
 }
 
 bool DirectoryReader::Next() {
@@ -168,18 +290,21 @@ bool DirectoryReader::IsFolder() {
   switch (state_->EntryType()) {
     case DT_DIR:
       return true;
-    case DT_LNK:
     case DT_UNKNOWN:
       break;
     default:
-      return false;
+      return false;  // links included: a link to a folder is no folder of this one
   }
   if (!state_->is_folder) {
-    // Follows the link: a link to a folder counts as a folder, a dangling one
-    // as nothing.
+    // The file system did not say: ask the entry itself, not what it may lead to.
     struct stat info {};
-    state_->is_folder =
-        ::fstatat(state_->EntryFd(), state_->EntryName(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+#ifdef __linux__
+    const int fd = state_->fd;
+#else
+    const int fd = ::dirfd(state_->dir);
+#endif
+    state_->is_folder = ::fstatat(fd, state_->EntryName(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(info.st_mode);
   }
   return *state_->is_folder;
 }

@@ -1,21 +1,249 @@
-// Windows branch of folder enumeration; compiled only on Windows.
+// Windows branch of the folder layer; compiled only on Windows.
+//
+// Win32 opens by path, not relative to a handle. A Folder therefore keeps its path
+// text beside a handle that does not share deletion: while it is open the folder can
+// be neither renamed nor removed, nor can any folder above it, so the text keeps
+// naming the folder that was opened. Links and junctions (reparse points of the
+// symbolic-link and mount-point kinds) are never followed below a folder the user
+// named: subfolders and files are opened with FILE_FLAG_OPEN_REPARSE_POINT, and a
+// reparse point of those kinds is refused.
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/directory.h"
+#include "platform/io_error.h"
 #include "platform/path_text.h"
 #include "platform/wide_text.h"
 
 namespace tressel::platform {
 
+namespace {
+
+constexpr DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+// No FILE_SHARE_DELETE: see above.
+constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+bool IsDotOrDotDot(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// The reparse points that lead elsewhere: symbolic links, junctions, mount points.
+bool IsLinkTag(DWORD tag) {
+  return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+std::wstring WithSeparator(std::wstring path) {
+  if (path.empty()) {
+    return L".\\";
+  }
+  if (path.back() != L'\\' && path.back() != L'/' && path.back() != L':') {
+    path += L'\\';
+  }
+  return path;
+}
+
+// The name as one entry of a folder: no separator, no drive, not "." or "..".
+int NameError(std::string_view name) {
+  if (name.empty()) {
+    return ERROR_FILE_NOT_FOUND;
+  }
+  if (name == "." || name == ".." || name.find_first_of("\\/:") != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    return ERROR_INVALID_NAME;
+  }
+  return 0;
+}
+
+struct HandleInfo {
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD reparse_tag = 0;
+  DWORD file_type = FILE_TYPE_UNKNOWN;
+};
+
+// What the open `handle` is; false when the system cannot tell.
+bool InfoOf(HANDLE handle, HandleInfo& out) {
+  if (!::GetFileInformationByHandle(handle, &out.info)) {
+    return false;
+  }
+  if ((out.info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+      out.reparse_tag = tag.ReparseTag;
+    }
+  }
+  out.file_type = ::GetFileType(handle);
+  return true;
+}
+
+EntryType TypeOf(const HandleInfo& info) {
+  const DWORD attributes = info.info.dwFileAttributes;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLinkTag(info.reparse_tag)) {
+    return EntryType::kLink;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return EntryType::kFolder;
+  }
+  switch (info.file_type) {
+    case FILE_TYPE_DISK:
+      return EntryType::kRegularFile;
+    case FILE_TYPE_CHAR:
+      return EntryType::kCharacterDevice;  // CON, NUL, COM1 and their kin
+    case FILE_TYPE_PIPE:
+      return EntryType::kFifo;
+    default:
+      return EntryType::kOther;
+  }
+}
+
+}  // namespace
+
+// --- Folder -------------------------------------------------------------------------
+
+Folder::Folder(Handle handle, std::wstring path, FileIdentity identity) noexcept
+    : handle_(handle), path_(std::move(path)), identity_(identity) {}
+
+Folder::Folder(Folder&& other) noexcept
+    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)),
+      path_(std::move(other.path_)),
+      identity_(other.identity_) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+    path_ = std::move(other.path_);
+    identity_ = other.identity_;
+  }
+  return *this;
+}
+
+Folder::~Folder() {
+  Release();
+}
+
+void Folder::Release() noexcept {
+  if (handle_ != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+}
+
+Folder Folder::Open(const std::string& path) {
+  const std::wstring folder = WithSeparator(ToWide(path));
+  // The user's text: links in it are followed (no FILE_FLAG_OPEN_REPARSE_POINT).
+  HANDLE handle = ::CreateFileW(folder.c_str(), kFolderAccess, kFolderShare, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    throw IoError(static_cast<int>(::GetLastError()), path);
+  }
+  HandleInfo info;
+  if (!InfoOf(handle, info) || TypeOf(info) != EntryType::kFolder) {
+    ::CloseHandle(handle);
+    throw IoError(kErrorNotFolder, path);
+  }
+  return Folder(handle, folder, IdentityOf(info.info));
+}
+
+Folder Folder::OpenSubfolder(std::string_view name) const {
+  if (const int error = NameError(name); error != 0) {
+    throw IoError(error, std::string(name));
+  }
+  const std::wstring child = path_ + ToWide(name);
+  HANDLE handle = ::CreateFileW(child.c_str(), kFolderAccess, kFolderShare, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    throw IoError(static_cast<int>(::GetLastError()), std::string(name));
+  }
+  HandleInfo info;
+  const EntryType type = InfoOf(handle, info) ? TypeOf(info) : EntryType::kOther;
+  if (type != EntryType::kFolder) {
+    ::CloseHandle(handle);
+    throw IoError(type == EntryType::kLink ? kErrorIsLink : kErrorNotFolder, std::string(name));
+  }
+  return Folder(handle, WithSeparator(child), IdentityOf(info.info));
+}
+
+Folder Folder::OpenAncestor(std::size_t levels) const {
+  // The held handles keep every folder above this one where its text says, so the
+  // ancestor is this text less `levels` names; the caller compares identities.
+  std::wstring path = path_;
+  for (std::size_t i = 0; i < levels; ++i) {
+    if (path == L".\\" || path.ends_with(L"..\\")) {
+      path += L"..\\";  // a relative text that has no names left to drop
+      continue;
+    }
+    path.pop_back();  // the separator after the last name
+    const std::size_t cut = path.find_last_of(L"\\/:");
+    path = cut == std::wstring::npos ? std::wstring(L".\\") : path.substr(0, cut + 1);
+  }
+  return Open(FromWide(path));
+}
+
+std::optional<EntryStatus> Folder::StatusOf(std::string_view name) const noexcept {
+  try {
+    if (NameError(name) != 0) {
+      return std::nullopt;
+    }
+    const std::wstring entry = path_ + ToWide(name);
+    // FILE_READ_ATTRIBUTES opens no device for reading or writing.
+    HANDLE handle = ::CreateFileW(
+        entry.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return std::nullopt;
+    }
+    HandleInfo info;
+    const bool known = InfoOf(handle, info);
+    ::CloseHandle(handle);
+    if (!known) {
+      return std::nullopt;
+    }
+    return EntryStatus{TypeOf(info), IdentityOf(info.info)};
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+void Folder::RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept {
+  try {
+    if (NameError(name) != 0) {
+      return;
+    }
+    const std::wstring entry = path_ + ToWide(name);
+    // The file checked is the file deleted: the deletion goes through this handle.
+    HANDLE handle = ::CreateFileW(entry.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return;
+    }
+    HandleInfo info;
+    if (InfoOf(handle, info) && TypeOf(info) == EntryType::kRegularFile &&
+        IdentityOf(info.info) == identity) {
+      FILE_DISPOSITION_INFO disposition{TRUE};
+      ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    ::CloseHandle(handle);
+  } catch (...) {
+  }
+}
+
+// --- DirectoryReader ------------------------------------------------------------------
+
 struct DirectoryReader::State {
+  std::optional<Folder> owned;
   HANDLE find = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAW data{};
   // The first entry comes with FindFirstFileW and is handed out by the first Next().
   bool first_pending = true;
   std::string name;
-  std::optional<FileIdentity> identity;
 
   ~State() {
     if (find != INVALID_HANDLE_VALUE) {
@@ -24,32 +252,12 @@ struct DirectoryReader::State {
   }
 };
 
-namespace {
-
-bool IsDotOrDotDot(const wchar_t* name) {
-  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+DirectoryReader::DirectoryReader(const Folder& folder) : state_(std::make_unique<State>()) {
+  // Plain FindFirstFileW: the basic-info and large-fetch variants need Windows 7. The
+  // folder's open handle keeps its path naming it.
+  const std::wstring pattern = folder.path() + L"*.*";
+  state_->find = ::FindFirstFileW(pattern.c_str(), &state_->data);
 }
-
-std::optional<FileIdentity> FolderIdentity(const std::wstring& folder) {
-  // FILE_FLAG_BACKUP_SEMANTICS opens a folder; no access rights are needed to
-  // ask for its identity.
-  const HANDLE handle =
-      ::CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return std::nullopt;
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
-  ::CloseHandle(handle);
-  if (!known) {
-    return std::nullopt;
-  }
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
-}  // namespace
 
 DirectoryReader::DirectoryReader(std::unique_ptr<State> state) noexcept
     : state_(std::move(state)) {}
@@ -58,26 +266,24 @@ DirectoryReader& DirectoryReader::operator=(DirectoryReader&&) noexcept = defaul
 DirectoryReader::~DirectoryReader() = default;
 
 std::optional<DirectoryReader> DirectoryReader::Open(const std::string& path) {
-  std::wstring folder = ToWide(path);
-  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L':') {
-    folder += L'\\';
-  }
-  const std::wstring pattern = folder + L"*.*";
-  auto state = std::make_unique<State>();
-  // Plain FindFirstFileW: the basic-info and large-fetch variants need Windows 7.
-  state->find = ::FindFirstFileW(pattern.c_str(), &state->data);
-  if (state->find == INVALID_HANDLE_VALUE) {
+  std::optional<Folder> folder;
+  try {
+    folder = Folder::Open(path);
+  } catch (const IoError&) {
     return std::nullopt;
   }
-  state->identity = FolderIdentity(folder.empty() ? std::wstring(L".") : folder);
-  return DirectoryReader(std::move(state));
-}
-
-std::optional<FileIdentity> DirectoryReader::Identity() const {
-  return state_->identity;
+  DirectoryReader reader(*folder);
+  if (reader.state_->find == INVALID_HANDLE_VALUE) {
+    return std::nullopt;
+  }
+  reader.state_->owned = std::move(folder);
+  return reader;
 }
 
 bool DirectoryReader::Next() {
+  if (state_->find == INVALID_HANDLE_VALUE) {
+    return false;
+  }
   for (;;) {
     if (state_->first_pending) {
       state_->first_pending = false;
@@ -104,8 +310,13 @@ bool DirectoryReader::IsSystem() const {
 }
 
 bool DirectoryReader::IsFolder() {
-  // Links and junctions to folders carry the directory attribute themselves.
-  return (state_->data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // Links and junctions to folders carry the directory attribute themselves; the
+  // reparse tag (dwReserved0 when the reparse-point attribute is set) tells them.
+  const DWORD attributes = state_->data.dwFileAttributes;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLinkTag(state_->data.dwReserved0)) {
+    return false;
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool IsExistingFolder(const std::string& path) {

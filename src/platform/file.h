@@ -5,10 +5,21 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/file_identity.h"
 
 namespace tressel::platform {
+
+class Folder;
+
+// Files whose content a write must leave as it is: one file, and any of a sorted list.
+struct KeptFiles {
+  std::optional<FileIdentity> one;
+  std::span<const FileIdentity> sorted;
+
+  bool Contains(const FileIdentity& identity) const;
+};
 
 // An open file, closed when the object ends. Every failure throws IoError; calls
 // interrupted by a signal are retried.
@@ -24,6 +35,30 @@ class File {
   static std::optional<File> CreateAlways(const std::string& path,
                                           std::optional<FileIdentity> unless_same_as = {});
 
+  // What CreateIn() is told besides the name.
+  struct CreateRules {
+    // The permission bits of a file that CreateIn() creates, before the umask takes
+    // its share (as open() applies it); a file already there keeps its own. Only
+    // the bits 0777 count. Not used on Windows.
+    std::uint32_t permissions = 0666;
+    // Files that must keep their content: when the file under the name is one of
+    // them, nothing is touched and CreateIn() gives nullopt.
+    KeptFiles keep;
+  };
+
+  // A file that CreateIn() opened, with the identity it had then: known before any
+  // write or close, so that a failed copy can still be told from another file.
+  struct Created;
+
+  // Opens the file `name` of `folder` for reading and writing, creating it when there
+  // is none, and empties it. It is opened relative to `folder`, never through a
+  // symbolic link, and only as a regular file: a link, folder, FIFO, socket or device
+  // under the name throws IoError (kErrorIsLink, kErrorIsFolder, kErrorNotRegularFile)
+  // without having been written, emptied or waited on. The same and the regular-file
+  // tests come before the file is emptied. `path` names the file in messages.
+  static std::optional<Created> CreateIn(const Folder& folder, std::string_view name,
+                                         const std::string& path, const CreateRules& rules);
+
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
@@ -33,7 +68,8 @@ class File {
   struct Status {
     FileIdentity identity;
     std::int64_t size = 0;
-    bool regular = false;  // a plain file, not a device, pipe or folder
+    bool regular = false;              // a plain file, not a device, pipe or folder
+    std::uint32_t permissions = 0666;  // the bits 0777 of its mode; 0666 on Windows
   };
   Status GetStatus() const;
 
@@ -41,7 +77,9 @@ class File {
   std::size_t Read(std::span<std::byte> buffer);
   // Writes all of `data`, or throws (kErrorShortWrite when the system takes no more).
   void Write(std::span<const std::byte> data);
-  // Closes the file and reports a failing close.
+  // Closes the file and reports a failing close. The file is closed either way:
+  // Linux releases the descriptor even when close() reports an error (a write that
+  // failed late, on NFS or a FUSE file system, say).
   void Close();
 
   const std::string& path() const noexcept { return path_; }
@@ -59,9 +97,20 @@ class File {
   std::string path_;
 };
 
-// Removes the plain file at `path` when it is still the file `identity` names.
-// Used to take back a half-written copy: a device or another file that has taken
-// its place meanwhile is left alone. Never throws.
-void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) noexcept;
+struct File::Created {
+  File file;
+  FileIdentity identity;
+};
+
+// The identity of the file `path` names, following links as opening it would;
+// nullopt when it cannot be had.
+std::optional<FileIdentity> IdentityOfFile(const std::string& path) noexcept;
+
+// Test seam: a file system that fails a close. When a hook is set, File::Close()
+// calls it with the file's path after the system has closed the file; a code other
+// than 0 is then reported as the close's failure, exactly as when the system reports
+// one. nullptr (the default) takes the hook away.
+using CloseFailureHook = int (*)(const std::string& path);
+void SetCloseFailureHookForTesting(CloseFailureHook hook) noexcept;
 
 }  // namespace tressel::platform

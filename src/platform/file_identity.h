@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace tressel::platform {
@@ -11,6 +12,7 @@ struct FileIdentity {
   std::uint64_t inode = 0;
 
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
 
 }  // namespace tressel::platform

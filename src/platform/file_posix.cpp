@@ -5,13 +5,21 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/directory.h"
 #include "platform/file.h"
+#include "platform/file_internal.h"
 #include "platform/io_error.h"
 #include "platform/path_text.h"
+#include "platform/posix_calls.h"
 
 namespace tressel::platform {
 
 namespace {
+
+using posix::EntryName;
+using posix::IdentityOf;
+using posix::RetryOnInterrupt;
+using posix::TypeOfMode;
 
 constexpr int kClosed = -1;
 
@@ -22,15 +30,7 @@ void CheckPathLength(const std::string& path) {
 }
 
 int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
-  int fd = kClosed;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-  } while (fd == kClosed && errno == EINTR);
-  return fd;
-}
-
-FileIdentity IdentityOf(const struct stat& info) {
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return RetryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode); });
 }
 
 }  // namespace
@@ -89,12 +89,64 @@ std::optional<File> File::CreateAlways(const std::string& path,
   return file;
 }
 
+std::optional<File::Created> File::CreateIn(const Folder& folder, std::string_view name,
+                                            const std::string& path, const CreateRules& rules) {
+  const EntryName entry(name);
+  if (entry.error() != 0) {
+    throw IoError(entry.error(), path);
+  }
+  // First a look at the entry itself, opening nothing: a device's driver is never
+  // opened, nor a FIFO (whose writer would take this run for its reader).
+  if (const std::optional<EntryStatus> status = folder.StatusOf(name)) {
+    internal::RefuseUnlessRegular(status->type, path);
+    if (rules.keep.Contains(status->identity)) {
+      return std::nullopt;
+    }
+  }
+
+  // Something may have taken the name since: the open itself never follows a link and
+  // never waits (O_NONBLOCK), and what it opened is asked again before anything is
+  // written or emptied.
+  const int fd = RetryOnInterrupt([&] {
+    return ::openat(folder.native(), entry.c_str(),
+                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                    static_cast<mode_t>(rules.permissions & 0777));
+  });
+  if (fd == kClosed) {
+    const int error = errno;
+    if (error == ELOOP) {
+      internal::RefuseUnlessRegular(EntryType::kLink, path);
+    }
+    throw IoError(error, path);
+  }
+  File file(fd, path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    throw IoError(errno, path);
+  }
+  internal::RefuseUnlessRegular(TypeOfMode(info.st_mode), path);
+  const FileIdentity identity = IdentityOf(info);
+  if (rules.keep.Contains(identity)) {
+    return std::nullopt;
+  }
+  // A regular file: writes block as usual again. O_NONBLOCK is the only status flag
+  // that was set.
+  if (::fcntl(fd, F_SETFL, 0) != 0) {
+    throw IoError(errno, path);
+  }
+  if (info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    throw IoError(errno, path);
+  }
+  return Created{std::move(file), identity};
+}
+
 File::Status File::GetStatus() const {
   struct stat info {};
   if (::fstat(handle_, &info) != 0) {
     throw IoError(errno, path_);
   }
-  return {IdentityOf(info), info.st_size, S_ISREG(info.st_mode)};
+  return {IdentityOf(info), info.st_size, S_ISREG(info.st_mode),
+          static_cast<std::uint32_t>(info.st_mode & 0777)};
 }
 
 std::size_t File::Read(std::span<std::byte> buffer) {
@@ -126,18 +178,25 @@ void File::Write(std::span<const std::byte> data) {
 
 void File::Close() {
   const int fd = std::exchange(handle_, kClosed);
-  // Linux releases the descriptor even when close() is interrupted, so EINTR must
-  // not be retried: the number may already belong to another file.
-  if (fd != kClosed && ::close(fd) != 0 && errno != EINTR) {
+  if (fd == kClosed) {
+    return;
+  }
+  // Linux releases the descriptor even when close() fails or is interrupted, so it
+  // is never retried: the number may already belong to another file.
+  if (::close(fd) != 0 && errno != EINTR) {
     throw IoError(errno, path_);
+  }
+  if (const int injected = internal::InjectedCloseFailure(path_); injected != 0) {
+    throw IoError(injected, path_);
   }
 }
 
-void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) noexcept {
+std::optional<FileIdentity> IdentityOfFile(const std::string& path) noexcept {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && IdentityOf(info) == identity) {
-    ::unlink(path.c_str());
+  if (::stat(path.c_str(), &info) != 0) {
+    return std::nullopt;
   }
+  return IdentityOf(info);
 }
 
 }  // namespace tressel::platform

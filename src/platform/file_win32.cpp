@@ -3,7 +3,9 @@
 
 #include <utility>
 
+#include "platform/directory.h"
 #include "platform/file.h"
+#include "platform/file_internal.h"
 #include "platform/io_error.h"
 #include "platform/path_text.h"
 #include "platform/wide_text.h"
@@ -19,6 +21,11 @@ void CheckPathLength(const std::string& path) {
   if (Utf16Length(path) > kMaxPathUnits) {
     throw IoError(kErrorPathTooLong, path);
   }
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 BY_HANDLE_FILE_INFORMATION InfoOf(HANDLE handle, const std::string& path) {
@@ -86,14 +93,59 @@ std::optional<File> File::CreateAlways(const std::string& path,
   return file;
 }
 
+std::optional<File::Created> File::CreateIn(const Folder& folder, std::string_view name,
+                                            const std::string& path, const CreateRules& rules) {
+  // The same order as on POSIX: a look at the entry itself first (no device is
+  // opened, no link followed), then an open that does not follow a link, and what
+  // it opened asked again before anything is emptied. Permission bits have no
+  // equivalent here: a new file gets ordinary attributes.
+  const std::optional<EntryStatus> status = folder.StatusOf(name);
+  if (status) {
+    internal::RefuseUnlessRegular(status->type, path);
+    if (rules.keep.Contains(status->identity)) {
+      return std::nullopt;
+    }
+  }
+  const std::wstring entry = folder.path() + ToWide(name);
+  HANDLE handle = ::CreateFileW(entry.c_str(), kAccess, kShare, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    throw IoError(static_cast<int>(::GetLastError()), path);
+  }
+  File file(handle, path);
+  const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle, path);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+        tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT) {
+      internal::RefuseUnlessRegular(EntryType::kLink, path);
+    }
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    internal::RefuseUnlessRegular(EntryType::kFolder, path);
+  }
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    internal::RefuseUnlessRegular(EntryType::kCharacterDevice, path);
+  }
+  const FileIdentity identity = IdentityOf(info);
+  if (rules.keep.Contains(identity)) {
+    return std::nullopt;
+  }
+  if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !::SetEndOfFile(handle)) {
+    throw IoError(static_cast<int>(::GetLastError()), path);
+  }
+  return Created{std::move(file), identity};
+}
+
 File::Status File::GetStatus() const {
   const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle_, path_);
-  return {{info.dwVolumeSerialNumber,
-           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+  const bool read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return {IdentityOf(info),
           static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
                                     info.nFileSizeLow),
           ::GetFileType(handle_) == FILE_TYPE_DISK &&
-              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
+              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+          read_only ? 0444u : 0666u};
 }
 
 std::size_t File::Read(std::span<std::byte> buffer) {
@@ -116,31 +168,34 @@ void File::Write(std::span<const std::byte> data) {
 
 void File::Close() {
   HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
-  if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) {
+  if (handle == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  if (!::CloseHandle(handle)) {
     throw IoError(static_cast<int>(::GetLastError()), path_);
+  }
+  if (const int injected = internal::InjectedCloseFailure(path_); injected != 0) {
+    throw IoError(injected, path_);
   }
 }
 
-void RemoveFileIfSame(const std::string& path, const FileIdentity& identity) noexcept {
+std::optional<FileIdentity> IdentityOfFile(const std::string& path) noexcept {
   try {
-    HANDLE handle = ::CreateFileW(ToWide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, kShare,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE handle = ::CreateFileW(ToWide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      return;
+      return std::nullopt;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool same =
-        ::GetFileInformationByHandle(handle, &info) &&
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        FileIdentity{info.dwVolumeSerialNumber,
-                     (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow} ==
-            identity;
-    if (same) {
-      FILE_DISPOSITION_INFO disposition{TRUE};
-      ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
-    }
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
     ::CloseHandle(handle);
+    if (!known) {
+      return std::nullopt;
+    }
+    return IdentityOf(info);
   } catch (...) {
+    return std::nullopt;
   }
 }
 

@@ -6,23 +6,28 @@ namespace tressel::platform {
 
 namespace {
 
-std::string Describe(int code, const std::string& context) {
-  std::string text = context;
-  text += ": ";
-  if (code == kErrorPathTooLong) {
-    text += "path too long";
-  } else if (code == kErrorShortWrite) {
-    text += "short write";
-  } else {
-    text += SystemErrorText(code);
+std::string Describe(int code) {
+  switch (code) {
+    case kErrorPathTooLong:
+      return "path too long";
+    case kErrorShortWrite:
+      return "short write";
+    case kErrorNotRegularFile:
+      return "not a regular file";
+    case kErrorFolderReplaced:
+      return "not the folder that was listed there";
+    default:
+      return SystemErrorText(code);
   }
-  return text;
 }
 
 }  // namespace
 
 IoError::IoError(int code, const std::string& context)
-    : std::runtime_error(Describe(code, context)), code_(code) {}
+    : std::runtime_error(context + ": " + Describe(code)), code_(code) {}
+
+IoError::IoError(int code, const std::string& context, std::string_view reason)
+    : std::runtime_error(context + ": " + std::string(reason)), code_(code) {}
 
 std::string SystemErrorText(int code) {
   std::string text = std::strerror(code);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tressel::platform {
 
@@ -9,7 +11,10 @@ namespace tressel::platform {
 // code (errno here, GetLastError() on Windows) or one of the program's own below.
 class IoError : public std::runtime_error {
  public:
+  // The message is `context`, ": " and the description of `code`.
   IoError(int code, const std::string& context);
+  // The message is `context`, ": " and `reason`, which says more than the code's text.
+  IoError(int code, const std::string& context, std::string_view reason);
 
   int code() const noexcept { return code_; }
 
@@ -21,11 +26,29 @@ class IoError : public std::runtime_error {
 inline constexpr int kErrorPathTooLong = 3;
 // Fewer bytes were written than asked for.
 inline constexpr int kErrorShortWrite = 101;
-// A file ended before the size it had when it was opened.
+// The name where a copy should go is a FIFO, a socket or a device: never opened
+// for writing.
+inline constexpr int kErrorNotRegularFile = 102;
+// A folder is no longer the folder that the listing saw there (it was replaced, by a
+// link say, after it was listed), or it was moved while it was listed.
+inline constexpr int kErrorFolderReplaced = 103;
 #ifdef _WIN32
+// A file ended before the size it had when it was opened.
 inline constexpr int kErrorEndedEarly = 38;  // ERROR_HANDLE_EOF
+// The name is a symbolic link or junction, which the file layer never follows.
+inline constexpr int kErrorIsLink = 1920;  // ERROR_CANT_ACCESS_FILE
+// The name is a folder where a file should be.
+inline constexpr int kErrorIsFolder = 5;  // ERROR_ACCESS_DENIED, what CreateFileW says
+// A folder was to be opened and the name is no folder.
+inline constexpr int kErrorNotFolder = 267;  // ERROR_DIRECTORY
+// There is no entry of that name.
+inline constexpr int kErrorNotFound = 2;  // ERROR_FILE_NOT_FOUND
 #else
-inline constexpr int kErrorEndedEarly = 61;  // ENODATA
+inline constexpr int kErrorEndedEarly = ENODATA;
+inline constexpr int kErrorIsLink = ELOOP;  // what O_NOFOLLOW makes open() say
+inline constexpr int kErrorIsFolder = EISDIR;
+inline constexpr int kErrorNotFolder = ENOTDIR;
+inline constexpr int kErrorNotFound = ENOENT;
 #endif
 
 // The system's description of an error code, without trailing blanks, line breaks

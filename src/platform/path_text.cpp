@@ -1,5 +1,7 @@
 #include "platform/path_text.h"
 
+#include <climits>
+
 namespace tressel::platform {
 
 namespace {
@@ -50,6 +52,15 @@ std::size_t Utf16Length(std::string_view utf8) {
     }
   }
   return units;
+}
+
+bool FolderPathTooLong(std::string_view folder) {
+#ifdef _WIN32
+  constexpr std::size_t kMaxPath = 260;  // MAX_PATH, the terminating null included
+  return Utf16Length(folder) + 3 >= kMaxPath;
+#else
+  return folder.size() >= PATH_MAX;
+#endif
 }
 
 std::string_view FileNameOf(std::string_view path) {

@@ -16,6 +16,11 @@ inline constexpr char kSeparator = '/';
 // The longest path, in UTF-16 code units, that the file layer accepts.
 inline constexpr std::size_t kMaxPathUnits = 259;
 
+// True when the folder path `folder` (ending with a separator) is longer than the
+// system takes as a path (PATH_MAX bytes here; MAX_PATH units with the search pattern
+// "*.*" on Windows), so that nothing in it could be named by a path.
+bool FolderPathTooLong(std::string_view folder);
+
 // Length of a UTF-8 text in UTF-16 code units. A byte that is not part of a valid
 // UTF-8 sequence (file names here are bytes) counts as one unit.
 std::size_t Utf16Length(std::string_view utf8);

@@ -1,12 +1,17 @@
 #include "process_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace tressel::test {
@@ -56,6 +61,17 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     throw std::runtime_error("fork failed");
   }
   if (child == 0) {
+    for (const std::string& setting : options.environment) {
+      ::putenv(const_cast<char*>(setting.c_str()));
+    }
+    if (options.umask) {
+      ::umask(*options.umask);
+    }
+    constexpr uid_t kNobody = 65534;
+    if (options.as_nobody && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(125);
+    }
     const int in = ::open("/dev/null", O_RDONLY);
     const int out_fd = options.stdout_path.empty() ? out[1]
                                                    : ::open(options.stdout_path.c_str(),
@@ -78,8 +94,30 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     watched.push_back({out[0], POLLIN, 0});
   }
   watched.push_back({err[0], POLLIN, 0});
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(options.timeout_seconds);
   while (!watched.empty()) {
-    if (::poll(watched.data(), watched.size(), -1) < 0) {
+    int wait_ms = -1;
+    if (options.timeout_seconds > 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        // Still running, or its output still open: end it.
+        result.timed_out = true;
+        ::kill(child, SIGKILL);
+        for (const pollfd& open : watched) {
+          ::close(open.fd);
+        }
+        watched.clear();
+        break;
+      }
+      wait_ms = static_cast<int>(left);
+    }
+    const int ready = ::poll(watched.data(), watched.size(), wait_ms);
+    if (ready == 0) {
+      continue;
+    }
+    if (ready < 0) {
       if (errno == EINTR) {
         continue;
       }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tressel::test {
 
 struct ProcessResult {
-  int exit_code = -1;  // 128 + signal when killed
+  int exit_code = -1;      // 128 + signal when killed
+  bool timed_out = false;  // killed after ProcessOptions::timeout_seconds
   std::string out;
   std::string err;
 };
@@ -15,7 +19,16 @@ struct ProcessOptions {
   // Standard error is a terminal (a pseudo-terminal the test reads) instead of a pipe.
   bool stderr_terminal = false;
   // Standard output goes to this file instead of a pipe, when set.
-  std::string stdout_path;
+  std::string stdout_path = {};
+  // Killed (SIGKILL) when it has not ended after this many seconds; 0: no limit.
+  int timeout_seconds = 0;
+  // NAME=VALUE settings added to the environment the program inherits.
+  std::vector<std::string> environment = {};
+  // The umask the program starts with; the test's own when unset.
+  std::optional<mode_t> umask = {};
+  // As root, the program runs as the unprivileged user nobody, so that permission
+  // bits hold for it.
+  bool as_nobody = false;
 };
 
 // Runs `program` with `arguments`, standard input closed, and collects its output.

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "support/case_name.h"
 #include "core/listing/collect_subfolders.h"
 #include "core/listing/memory_folder_list.h"
 #include "process_run.h"
+#include "support/case_name.h"
 
 namespace tressel::test {
 namespace {
@@ -211,6 +215,80 @@ TEST_F(TresselCopy, ProgressAppearsOnATerminalOnly) {
   EXPECT_THAT(shown.err, HasSubstr("folder 4 of 4: "));
   EXPECT_THAT(shown.err, Not(HasSubstr("folder 5")));
   EXPECT_EQ(shown.out, piped.out);
+}
+
+// Makes a chain of folders named `name` below `root` through relative calls, since the
+// whole path may be longer than the system accepts.
+void MakeChain(const std::string& root, const std::string& name, int count) {
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int made = 0; made < count && fd >= 0; ++made) {
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+  }
+  ::close(fd);
+}
+
+TEST_F(TresselCopy, AFolderWhosePathIsTooLongIsListedWithAWarningAndTheExitStatusIsOne) {
+  // A fault that holds for root too: the folder whose path crosses PATH_MAX.
+  const std::string name(200, 'n');
+  MakeChain(tree_ + "/B", name, PATH_MAX / 201 + 2);
+  const ProcessResult listing = RunCopyTool({"--list", tree_});
+
+  EXPECT_EQ(listing.exit_code, 1);
+  const std::vector<std::string> entries = Lines(listing.out);
+  ASSERT_GT(entries.size(), 4u);
+  EXPECT_GE(entries.back().size(), static_cast<std::size_t>(PATH_MAX));
+  EXPECT_EQ(listing.err, "tressel-copy: warning: " + entries.back() +
+                             ": path too long; nothing below it is listed\n");
+
+  const std::string source = Source("s.txt", "s");
+  const ProcessResult copy = RunCopyTool({tree_, source});
+  EXPECT_EQ(copy.exit_code, 1);
+  EXPECT_THAT(copy.out, ::testing::EndsWith(", 1 folder not read\n"));
+  EXPECT_THAT(copy.err, HasSubstr("tressel-copy: warning: " + entries.back() + ": path too long"));
+  EXPECT_EQ(Read(tree_ + "/A/A1/s.txt"), "s");
+}
+
+// The test's folders made reachable for the user nobody.
+void OpenToEveryone(const fs::path& base) {
+  for (const auto& entry : fs::recursive_directory_iterator(base)) {
+    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  }
+  fs::permissions(base, fs::perms::all, fs::perm_options::add);
+}
+
+TEST_F(TresselCopy, AnUnreadableSubfolderIsListedWithAWarningAndTheExitStatusIsOne) {
+  fs::create_directories(tree_ + "/A/A1/inner");
+  OpenToEveryone(base_);
+  fs::permissions(tree_ + "/A/A1", fs::perms::owner_all);  // root's alone: nobody cannot read it
+  const ProcessResult listing = RunCopyTool({"--list", tree_}, {.as_nobody = true});
+
+  EXPECT_EQ(listing.exit_code, 1);
+  EXPECT_EQ(Lines(listing.out), (std::vector<std::string>{tree_ + "/A/", tree_ + "/A/A1/",
+                                                          tree_ + "/A/A2/", tree_ + "/B/"}));
+  EXPECT_EQ(listing.err, "tressel-copy: warning: " + tree_ +
+                             "/A/A1/: cannot be read (Permission denied); nothing below it is "
+                             "listed\n");
+}
+
+TEST_F(TresselCopy, AnUnreadableFolderSaysWhyAndTheExitStatusIsOne) {
+  const std::string source = Source("s.txt", "s");
+  OpenToEveryone(base_);
+  fs::permissions(tree_, fs::perms::owner_all);  // nobody may not even look in
+
+  const ProcessResult listing = RunCopyTool({"--list", tree_}, {.as_nobody = true});
+  const ProcessResult copy = RunCopyTool({tree_, source}, {.as_nobody = true});
+
+  EXPECT_EQ(listing.exit_code, 1);
+  EXPECT_THAT(listing.out, IsEmpty());
+  EXPECT_EQ(listing.err,
+            "tressel-copy: " + tree_ + ": cannot be read: Permission denied; nothing listed\n");
+  EXPECT_EQ(copy.exit_code, 1);
+  EXPECT_THAT(copy.out, IsEmpty());
+  EXPECT_EQ(copy.err,
+            "tressel-copy: " + tree_ + ": cannot be read: Permission denied; nothing copied\n");
 }
 
 struct UsageCase {

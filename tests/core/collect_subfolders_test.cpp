@@ -1,5 +1,5 @@
-#include "support/case_name.h"
 #include "core/listing/collect_subfolders.h"
+#include "support/case_name.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/listing/memory_folder_list.h"
 #include "listing_tree.h"
+#include "platform/io_error.h"
 #include "test_support.h"
 
 namespace tressel::core {
@@ -32,11 +34,40 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 std::vector<std::string> List(const std::string& listing_text, int filter = kFolderListingFilter,
-                              bool full = true, bool walk = true, int max_depth = 0) {
+                              bool full = true, bool walk = true, int max_depth = 0,
+                              ListingObserver* observer = nullptr) {
   MemoryFolderList list;
   list.Append("left over from before");
-  CollectSubfolders(listing_text, filter, list, full, walk, max_depth);
+  CollectSubfolders(listing_text, filter, list, full, walk, max_depth, observer);
   return EntriesOf(list);
+}
+
+// Writes down what the listing tells it, as text.
+class RecordingObserver : public ListingObserver {
+ public:
+  void Listed(std::string_view entry, const platform::FileIdentity& folder) override {
+    listed.emplace_back(entry);
+    identities.push_back(folder);
+    if (on_listed) {
+      on_listed(entry);
+    }
+  }
+  void NotRead(std::string_view path, int code) override {
+    not_read.push_back(std::string(path) + " " + std::to_string(code));
+  }
+
+  std::vector<std::string> listed;
+  std::vector<platform::FileIdentity> identities;
+  std::vector<std::string> not_read;
+  std::function<void(std::string_view)> on_listed;
+};
+
+platform::FileIdentity IdentityOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    throw std::runtime_error("cannot stat " + path);
+  }
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 class CollectSubfoldersTest : public ::testing::Test {
@@ -88,10 +119,14 @@ TEST_F(CollectSubfoldersTest, FolderThatCannotBeReadIsListedButNotEntered) {
       [&] {
         ::close(channel[0]);
         MemoryFolderList list;
-        CollectSubfolders(root, kFolderListingFilter, list, true, true, 0);
+        RecordingObserver observer;
+        CollectSubfolders(root, kFolderListingFilter, list, true, true, 0, &observer);
         std::string text;
         for (int i = 0; i < list.Count(); ++i) {
           text += list.EntryAt(i) + "\n";
+        }
+        for (const std::string& line : observer.not_read) {
+          text += "not read: " + line + "\n";
         }
         return ::write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size())
                    ? 0
@@ -108,7 +143,37 @@ TEST_F(CollectSubfoldersTest, FolderThatCannotBeReadIsListedButNotEntered) {
   fs::permissions(At("A"), fs::perms::owner_all);
 
   ASSERT_EQ(code, 0);
-  EXPECT_EQ(received, root + "A/\n" + root + "B/\n" + root + "B/b1/\n" + root + "C/\n");
+  EXPECT_EQ(received, root + "A/\n" + root + "B/\n" + root + "B/b1/\n" + root + "C/\n" +
+                          "not read: " + root + "A/ " + std::to_string(EACCES) + "\n");
+}
+
+TEST_F(CollectSubfoldersTest, ListedFolderThatCannotBeReadIsReportedAndListsNothing) {
+  MakeFolders(dir_.path(), {"locked/A"});
+  fs::permissions(At("locked"), fs::perms::owner_write | fs::perms::owner_exec);
+  const std::string text = At("locked") + "/";
+  const int code = test::RunInChild(
+      [&] {
+        RecordingObserver observer;
+        const std::vector<std::string> entries =
+            List(text, kFolderListingFilter, true, true, 0, &observer);
+        return entries.empty() && observer.not_read ==
+                                      std::vector<std::string>{text + " " + std::to_string(EACCES)}
+                   ? 0
+                   : 1;
+      },
+      /*drop_privileges=*/true);
+  fs::permissions(At("locked"), fs::perms::owner_all);
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(CollectSubfoldersTest, TextThatNamesNoFolderIsReportedWithTheSystemsReason) {
+  test::WriteFileBytes(At("file"), "x");
+  RecordingObserver observer;
+
+  EXPECT_THAT(List(At("missing") + "/", kFolderListingFilter, true, true, 0, &observer), IsEmpty());
+  EXPECT_THAT(List(At("file") + "/", kFolderListingFilter, true, true, 0, &observer), IsEmpty());
+  EXPECT_THAT(observer.not_read, ElementsAre(At("missing") + "/ " + std::to_string(ENOENT),
+                                             At("file") + "/ " + std::to_string(ENOTDIR)));
 }
 
 // Makes a chain of folders named `name` below `root` through relative calls, since
@@ -153,10 +218,14 @@ TEST_F(CollectSubfoldersTest, FolderWhosePathIsTooLongIsListedButNotEntered) {
   const int depth = PATH_MAX / 201 + 3;
   ASSERT_EQ(MakeChain(dir_.path(), name, depth), depth);
 
-  const std::vector<std::string> entries = List(Root());
+  RecordingObserver observer;
+  const std::vector<std::string> entries =
+      List(Root(), kFolderListingFilter, true, true, 0, &observer);
   RemoveChain(dir_.path(), name, depth);
 
   ASSERT_FALSE(entries.empty());
+  EXPECT_THAT(observer.not_read,
+              ElementsAre(entries.back() + " " + std::to_string(platform::kErrorPathTooLong)));
   std::string expected = Root();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     expected += name + "/";
@@ -227,16 +296,90 @@ INSTANTIATE_TEST_SUITE_P(
         NoFolderCase{"FolderWithoutSubfolders", [](const std::string& r) { return r + "/B/"; }}),
     tressel::test::CaseName());
 
-TEST_F(CollectSubfoldersTest, LinkBackToAnAncestorEndsTheWalk) {
+TEST_F(CollectSubfoldersTest, LinksToFoldersAreNeitherListedNorEntered) {
   MakeFolders(dir_.path(), {"A/B", "C"});
   fs::create_directory_symlink("..", At("A/up"));           // the listed folder
   fs::create_directory_symlink("../../A", At("A/B/loop"));  // an ancestor
-  fs::create_directory_symlink("../A", At("C/toA"));        // elsewhere: a folder
+  fs::create_directory_symlink("../A", At("C/toA"));        // elsewhere in the tree
+  fs::create_directory_symlink("/", At("C/root"));          // the whole system
   fs::create_directory_symlink("../gone", At("C/dangling"));
   test::WriteFileBytes(At("f"), "x");
   fs::create_symlink("../f", At("C/tofile"));
 
-  EXPECT_EQ(List(Root()), Prefixed(Root(), {"A/", "A/B/", "C/", "C/toA/", "C/toA/B/"}));
+  EXPECT_EQ(List(Root()), Prefixed(Root(), {"A/", "A/B/", "C/"}));
+}
+
+TEST_F(CollectSubfoldersTest, ListedFolderGivenThroughALinkIsFollowed) {
+  // The text is the user's: a link in it is followed, as the system follows it.
+  MakeFolders(dir_.path(), {"real/A/A1"});
+  fs::create_directory_symlink("real", At("via-link"));
+
+  EXPECT_EQ(List(At("via-link") + "/"), Prefixed(At("via-link") + "/", {"A/", "A/A1/"}));
+}
+
+TEST_F(CollectSubfoldersTest, ObserverHearsEachEntryWithItsFoldersIdentity) {
+  MakeFolders(dir_.path(), {"A/A1", "B"});
+  RecordingObserver observer;
+
+  const std::vector<std::string> entries =
+      List(Root(), kFolderListingFilter, true, true, 0, &observer);
+
+  EXPECT_EQ(observer.listed, entries);
+  ASSERT_EQ(observer.identities.size(), 3u);
+  EXPECT_EQ(observer.identities[0], IdentityOf(At("A")));
+  EXPECT_EQ(observer.identities[1], IdentityOf(At("A/A1")));
+  EXPECT_EQ(observer.identities[2], IdentityOf(At("B")));
+  EXPECT_THAT(observer.not_read, IsEmpty());
+}
+
+// A tree deeper than the folders a walk keeps open, with a second subfolder "s" at
+// every level after the chain "c": coming back up, each level is opened again.
+TEST_F(CollectSubfoldersTest, DeepTreeWithSiblingsAtEveryLevelIsListedWholeInPreOrder) {
+  constexpr int kDepth = 150;
+  std::string chain;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kDepth; ++i) {
+    chain += "c/";
+    expected.push_back(chain);
+  }
+  fs::create_directories(At(chain));
+  for (int i = kDepth - 1; i >= 0; --i) {
+    const std::string level = chain.substr(0, 2 * static_cast<std::size_t>(i));
+    fs::create_directory(At(level + "s"));
+    expected.push_back(level + "s/");
+  }
+  RecordingObserver observer;
+
+  EXPECT_EQ(List(Root(), kFolderListingFilter, true, true, 0, &observer),
+            Prefixed(Root(), expected));
+  EXPECT_THAT(observer.not_read, IsEmpty());
+}
+
+TEST_F(CollectSubfoldersTest, LevelThatMovesAwayWhileItIsListedIsReportedNotFollowed) {
+  // Deep below A, once the walk is past the folders it keeps open, A's subtree is
+  // moved out of the tree: coming back, A is no longer above what the walk holds,
+  // so its other subfolder is not listed, and A is reported.
+  constexpr int kDepth = 120;
+  std::string chain = "A/";
+  for (int i = 0; i < kDepth; ++i) {
+    chain += "c/";
+  }
+  fs::create_directories(At(chain));
+  MakeFolders(dir_.path(), {"A/s", "outside"});
+  RecordingObserver observer;
+  observer.on_listed = [&](std::string_view entry) {
+    if (entry == Root() + chain) {
+      fs::rename(At("A/c"), At("outside/c"));
+    }
+  };
+
+  const std::vector<std::string> entries =
+      List(Root(), kFolderListingFilter, true, true, 0, &observer);
+
+  EXPECT_THAT(entries, ::testing::Not(::testing::Contains(Root() + "A/s/")));
+  EXPECT_THAT(entries, ::testing::Contains(Root() + "outside/"));
+  EXPECT_THAT(observer.not_read,
+              ElementsAre(Root() + "A/ " + std::to_string(platform::kErrorFolderReplaced)));
 }
 
 TEST_F(CollectSubfoldersTest, LinkToItsOwnFolderIsNotListed) {

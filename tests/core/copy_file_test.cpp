@@ -1,19 +1,28 @@
-#include "support/case_name.h"
 #include "core/copy/copy_file.h"
+#include "support/case_name.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "core/copy/progress_scale.h"
+#include "core/listing/listed_folders.h"
+#include "platform/directory.h"
+#include "platform/file.h"
 #include "platform/io_error.h"
 #include "platform/path_text.h"
 #include "test_support.h"
@@ -288,11 +297,13 @@ TEST_F(CopyFileTest, AWriteBeyondTheFileSizeLimitFailsClosesBothFilesAndRemovesT
   EXPECT_EQ(ReadFileBytes(dir / "source"), PatternBytes(100000));
 }
 
-TEST_F(CopyFileTest, AFullDeviceFailsAndTheDeviceIsNotRemoved) {
+TEST_F(CopyFileTest, ADeviceIsNeverWrittenNorRemoved) {
   WriteFileBytes(dir / "source", PatternBytes(5000));
   const int descriptors = test::OpenDescriptorCount();
-  EXPECT_EQ(ErrorCodeOf([&] { CopyFile(dir / "source", "/dev/full", indicator); }), ENOSPC);
+  EXPECT_EQ(ErrorCodeOf([&] { CopyFile(dir / "source", "/dev/full", indicator); }),
+            platform::kErrorNotRegularFile);
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+  EXPECT_TRUE(log.empty()) << "refused before the indicator was set";
   struct stat info {};
   ASSERT_EQ(::stat("/dev/full", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
@@ -337,6 +348,357 @@ TEST_F(CopyFileTest, ASourceThatGrowsDuringTheCopyYieldsWhatTheLastWholeBlockRea
   // left and all 100 new ones.
   EXPECT_EQ(ReadFileBytes(dir / "copy"), start + growth);
   EXPECT_EQ(indicator.position, 8195) << "the indicator stops at its maximum";
+}
+
+// --- What lies under the destination's name ---------------------------------------
+
+// The entry at `path`, as lstat sees it: type, bits, device, link target, content.
+std::string Described(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return "nothing";
+  }
+  std::string text = std::to_string(info.st_mode) + " " + std::to_string(info.st_rdev);
+  if (S_ISLNK(info.st_mode)) {
+    text += " -> " + fs::read_symlink(path).string();
+  } else if (S_ISREG(info.st_mode)) {
+    text += " " + ReadFileBytes(path);
+  }
+  return text;
+}
+
+struct NameCase {
+  const char* name;
+  // Makes what stands under the destination's name `at`; `outside` is a folder
+  // beside the test's. Returns why it cannot be made here, or nothing.
+  std::function<std::string(const std::string& at, const std::string& outside)> make;
+  int code;
+  const char* reason;
+};
+
+class CopyFileUnderAName : public CopyFileTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(CopyFileUnderAName, WhatIsNoRegularFileIsRefusedUntouchedAndNothingWaits) {
+  const std::string outside = dir / "outside";
+  fs::create_directories(outside + "/folder");
+  WriteFileBytes(outside + "/secret", "another user's secret");
+  fs::permissions(outside + "/secret", fs::perms::owner_read | fs::perms::owner_write);
+  WriteFileBytes(dir / "source", PatternBytes(3000));
+  fs::create_directory(dir / "destination");
+  const std::string at = dir / "destination/file";
+  const std::string cannot = GetParam().make(at, outside);
+  if (!cannot.empty()) {
+    GTEST_SKIP() << cannot;
+  }
+  const std::string before = Described(at);
+  const std::string outside_secret = Described(outside + "/secret");
+
+  // In a child with an alarm: a FIFO that blocked the copy would end it.
+  std::string message;
+  const int code = test::RunInChild(
+      [&] {
+        ::alarm(10);
+        try {
+          CopyFile(dir / "source", at, indicator);
+        } catch (const platform::IoError& error) {
+          return error.code() == GetParam().code &&
+                         std::string(error.what()).find(GetParam().reason) != std::string::npos
+                     ? 0
+                     : 2;
+        }
+        return 1;
+      },
+      /*drop_privileges=*/false);
+
+  EXPECT_EQ(code, 0) << "1: copied; 2: another code or reason; 142: it hung";
+  EXPECT_EQ(Described(at), before);
+  EXPECT_EQ(Described(outside + "/secret"), outside_secret);
+  EXPECT_FALSE(Exists(outside + "/made-by-the-copy"));
+  EXPECT_FALSE(Exists(outside + "/folder/file"));
+}
+
+std::string MakeNothingElse(int result) {
+  return result == 0 ? std::string() : std::string("cannot make it here: ") + std::strerror(errno);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CopyFileUnderAName,
+    ::testing::Values(
+        NameCase{"LinkToAFileOutside",
+                 [](const std::string& at, const std::string& outside) {
+                   return MakeNothingElse(::symlink((outside + "/secret").c_str(), at.c_str()));
+                 },
+                 platform::kErrorIsLink, "is a symbolic link, which is never followed"},
+        NameCase{"DanglingLink",
+                 [](const std::string& at, const std::string& outside) {
+                   return MakeNothingElse(
+                       ::symlink((outside + "/made-by-the-copy").c_str(), at.c_str()));
+                 },
+                 platform::kErrorIsLink, "is a symbolic link"},
+        NameCase{"LinkToAFolder",
+                 [](const std::string& at, const std::string& outside) {
+                   return MakeNothingElse(::symlink((outside + "/folder").c_str(), at.c_str()));
+                 },
+                 platform::kErrorIsLink, "is a symbolic link"},
+        NameCase{"Fifo",
+                 [](const std::string& at, const std::string&) {
+                   return MakeNothingElse(::mkfifo(at.c_str(), 0666));
+                 },
+                 platform::kErrorNotRegularFile, "is a FIFO, not a regular file; nothing written"},
+        NameCase{"Socket",
+                 [](const std::string& at, const std::string&) {
+                   sockaddr_un address{};
+                   address.sun_family = AF_UNIX;
+                   if (at.size() >= sizeof address.sun_path) {
+                     return std::string("the path is too long for a socket");
+                   }
+                   std::memcpy(address.sun_path, at.c_str(), at.size() + 1);
+                   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                   const int bound =
+                       ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                   ::close(fd);
+                   return MakeNothingElse(bound);
+                 },
+                 platform::kErrorNotRegularFile, "is a socket"},
+        NameCase{"NullDevice",
+                 [](const std::string& at, const std::string&) {
+                   return MakeNothingElse(::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)));
+                 },
+                 platform::kErrorNotRegularFile, "is a character device"},
+        NameCase{"Folder",
+                 [](const std::string& at, const std::string&) {
+                   return MakeNothingElse(::mkdir(at.c_str(), 0755));
+                 },
+                 EISDIR, "Is a directory"}),
+    tressel::test::CaseName());
+
+// --- Permission bits ----------------------------------------------------------------
+
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : before_(::umask(mask)) {}
+  ~Umask() { ::umask(before_); }
+
+ private:
+  mode_t before_;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST_F(CopyFileTest, ANewCopyTakesTheSourcesPermissionBitsLessTheUmask) {
+  const Umask mask(022);
+  for (const mode_t mode : {0600, 0755, 0644, 0700}) {
+    const std::string source = dir / ("source-" + std::to_string(mode));
+    WriteFileBytes(source, "x");
+    ::chmod(source.c_str(), mode);
+    CopyFile(source, source + "-copy", indicator);
+    EXPECT_EQ(ModeOf(source + "-copy"), mode) << std::oct << mode;
+  }
+}
+
+TEST_F(CopyFileTest, TheUmaskTakesItsShareAsWhenCpCreatesAFile) {
+  const Umask mask(027);
+  WriteFileBytes(dir / "script", "x");
+  ::chmod((dir / "script").c_str(), 04777);  // set-user-ID is no permission bit
+  CopyFile(dir / "script", dir / "copy", indicator);
+  EXPECT_EQ(ModeOf(dir / "copy"), 0750u);
+}
+
+TEST_F(CopyFileTest, AnExistingDestinationKeepsItsOwnPermissionBits) {
+  const Umask mask(022);
+  WriteFileBytes(dir / "source", "new");
+  ::chmod((dir / "source").c_str(), 0755);
+  WriteFileBytes(dir / "destination", "old");
+  ::chmod((dir / "destination").c_str(), 0640);
+  CopyFile(dir / "source", dir / "destination", indicator);
+  EXPECT_EQ(ModeOf(dir / "destination"), 0640u);
+  EXPECT_EQ(ReadFileBytes(dir / "destination"), "new");
+}
+
+// --- A close that fails ---------------------------------------------------------------
+
+// Makes every close of a file whose path ends with `suffix` fail with EIO while it
+// lives, after running `before_failing` (which may put something in the file's place).
+class FailingCloses {
+ public:
+  explicit FailingCloses(std::string suffix, std::function<void()> before_failing = {}) {
+    Suffix() = std::move(suffix);
+    Before() = std::move(before_failing);
+    platform::SetCloseFailureHookForTesting(&Fail);
+  }
+  ~FailingCloses() {
+    platform::SetCloseFailureHookForTesting(nullptr);
+    Before() = {};
+  }
+
+ private:
+  static std::string& Suffix() {
+    static std::string suffix;
+    return suffix;
+  }
+  static std::function<void()>& Before() {
+    static std::function<void()> before;
+    return before;
+  }
+  static int Fail(const std::string& path) {
+    if (!path.ends_with(Suffix())) {
+      return 0;
+    }
+    if (Before()) {
+      Before()();
+    }
+    return EIO;
+  }
+};
+
+TEST_F(CopyFileTest, ANewCopyWhoseCloseFailsIsRemoved) {
+  WriteFileBytes(dir / "source", PatternBytes(20000));
+  const FailingCloses failing("/copy");
+  const int descriptors = test::OpenDescriptorCount();
+
+  EXPECT_EQ(ErrorCodeOf([&] { CopyFile(dir / "source", dir / "copy", indicator); }), EIO);
+  EXPECT_FALSE(Exists(dir / "copy"));
+  EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+  EXPECT_EQ(ReadFileBytes(dir / "source"), PatternBytes(20000));
+}
+
+TEST_F(CopyFileTest, AnEmptiedCopyWhoseCloseFailsIsRemoved) {
+  WriteFileBytes(dir / "source", PatternBytes(20000));
+  WriteFileBytes(dir / "copy", "an older copy");
+  const FailingCloses failing("/copy");
+
+  EXPECT_EQ(ErrorCodeOf([&] { CopyFile(dir / "source", dir / "copy", indicator); }), EIO);
+  EXPECT_FALSE(Exists(dir / "copy"));
+}
+
+TEST_F(CopyFileTest, AFileThatTookTheCopysNameBeforeTheCleanUpIsLeftAlone) {
+  WriteFileBytes(dir / "source", PatternBytes(20000));
+  // Between the failed close and the clean-up, another file takes the name.
+  const FailingCloses failing("/copy", [&] {
+    fs::rename(dir / "copy", dir / "moved-away");
+    WriteFileBytes(dir / "copy", "someone else's file");
+  });
+
+  EXPECT_EQ(ErrorCodeOf([&] { CopyFile(dir / "source", dir / "copy", indicator); }), EIO);
+  EXPECT_EQ(ReadFileBytes(dir / "copy"), "someone else's file");
+}
+
+TEST_F(CopyFileTest, ASourceWhoseCloseFailsStillClosesAndRemovesTheCopy) {
+  WriteFileBytes(dir / "source", PatternBytes(20000));
+  const FailingCloses failing("/source");
+  const int descriptors = test::OpenDescriptorCount();
+
+  EXPECT_EQ(ErrorCodeOf([&] { CopyFile(dir / "source", dir / "copy", indicator); }), EIO);
+  EXPECT_FALSE(Exists(dir / "copy"));
+  EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+}
+
+// --- What a run shares ------------------------------------------------------------------
+
+TEST_F(CopyFileTest, ADestinationThatIsAnotherSourceOfTheRunIsSkippedUnchanged) {
+  fs::create_directories(dir / "tree/a");
+  WriteFileBytes(dir / "tree/a/notes.txt", "inside the tree");
+  WriteFileBytes(dir / "other-notes.txt", "elsewhere");
+  fs::create_directory(dir / "other");
+  fs::rename(dir / "other-notes.txt", dir / "other/notes.txt");
+  const std::vector<std::string> sources = {dir / "tree/a/notes.txt", dir / "other/notes.txt"};
+  core::CopyContext context;
+  context.ProtectSources(sources);
+
+  EXPECT_EQ(CopyFile(sources[1], dir / "tree/a/notes.txt", indicator, context),
+            CopyOutcome::kSkippedSameFile);
+  EXPECT_EQ(ReadFileBytes(dir / "tree/a/notes.txt"), "inside the tree");
+  EXPECT_EQ(indicator.position, static_cast<std::int32_t>(std::string("elsewhere").size()));
+}
+
+TEST_F(CopyFileTest, AHardLinkOfAnotherSourceIsSkippedUnchanged) {
+  WriteFileBytes(dir / "first", "first");
+  WriteFileBytes(dir / "second", "second");
+  fs::create_directory(dir / "folder");
+  fs::create_hard_link(dir / "second", dir / "folder/first");
+  const std::vector<std::string> sources = {dir / "first", dir / "second"};
+  core::CopyContext context;
+  context.ProtectSources(sources);
+
+  EXPECT_EQ(CopyFile(sources[0], dir / "folder/first", indicator, context),
+            CopyOutcome::kSkippedSameFile);
+  EXPECT_EQ(ReadFileBytes(dir / "second"), "second");
+}
+
+TEST_F(CopyFileTest, CopiesIntoOneFolderGoWhereItWasWhenItWasOpened) {
+  fs::create_directories(dir / "tree/a");
+  fs::create_directory(dir / "outside");
+  WriteFileBytes(dir / "one", "1");
+  WriteFileBytes(dir / "two", "2");
+  core::CopyContext context;
+  CopyFile(dir / "one", dir / "tree/a/one", indicator, context);
+  // The folder is replaced by a link between two copies into it.
+  fs::rename(dir / "tree/a", dir / "tree/a-moved");
+  fs::create_directory_symlink(dir / "outside", dir / "tree/a");
+
+  CopyFile(dir / "two", dir / "tree/a/two", indicator, context);
+
+  EXPECT_EQ(ReadFileBytes(dir / "tree/a-moved/two"), "2");
+  EXPECT_FALSE(Exists(dir / "outside/two"));
+}
+
+struct ReplacedCase {
+  const char* name;
+  const char* listed;    // the entry the listing made, below the tree
+  const char* replaced;  // the folder that a link takes the place of
+};
+
+class CopyFileIntoAReplacedFolder : public CopyFileTest,
+                                    public ::testing::WithParamInterface<ReplacedCase> {};
+
+TEST_P(CopyFileIntoAReplacedFolder, IsRefusedAndWritesNothingWhereTheLinkLeads) {
+  // A tree that others can write: after the listing, a listed folder (or one above
+  // it) becomes a link to a place with folders of the same names.
+  fs::create_directories(dir / "tree/a/etc");
+  fs::create_directories(dir / "outside/etc");
+  fs::create_directories(dir / "outside/a/etc");
+  WriteFileBytes(dir / "notes.txt", "notes");
+  const std::string entry = dir / "tree/" + GetParam().listed;
+  core::ListedFolders listed;
+  struct stat info {};
+  ASSERT_EQ(::stat(entry.c_str(), &info), 0);
+  listed.Listed(entry,
+                {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+  const std::string replaced = dir / "tree/" + GetParam().replaced;
+  fs::rename(replaced, replaced + "-moved");
+  fs::create_directory_symlink(dir / "outside", replaced);
+  core::CopyContext context(&listed);
+
+  EXPECT_EQ(
+      ErrorCodeOf([&] { CopyFile(dir / "notes.txt", entry + "notes.txt", indicator, context); }),
+      platform::kErrorFolderReplaced);
+  EXPECT_FALSE(Exists(dir / "outside/notes.txt"));
+  EXPECT_FALSE(Exists(dir / "outside/etc/notes.txt"));
+  EXPECT_FALSE(Exists(dir / "outside/a/etc/notes.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CopyFileIntoAReplacedFolder,
+                         ::testing::Values(ReplacedCase{"TheListedFolderItself", "a/", "a"},
+                                           ReplacedCase{"ADeeperListedFolder", "a/etc/", "a/etc"},
+                                           ReplacedCase{"AFolderAboveIt", "a/etc/", "a"}),
+                         tressel::test::CaseName());
+
+TEST_F(CopyFileTest, AFolderTheUserGaveThroughALinkIsFollowed) {
+  // An entry the listing never made (F7): its links are the user's to follow.
+  fs::create_directories(dir / "real/inner");
+  fs::create_directory_symlink(dir / "real", dir / "shortcut");
+  WriteFileBytes(dir / "notes.txt", "notes");
+  core::ListedFolders listed;
+  listed.Listed(dir / "somewhere/else/", {1, 2});
+  core::CopyContext context(&listed);
+
+  EXPECT_EQ(CopyFile(dir / "notes.txt", dir / "shortcut/inner/notes.txt", indicator, context),
+            CopyOutcome::kCopied);
+  EXPECT_EQ(ReadFileBytes(dir / "real/inner/notes.txt"), "notes");
 }
 
 // --- Indicator scale for files of 2 GiB and more ------------------------------------

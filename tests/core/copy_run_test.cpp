@@ -1,5 +1,5 @@
-#include "support/case_name.h"
 #include "core/copy/copy_run.h"
+#include "support/case_name.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,9 @@
 #include <functional>
 #include <stdexcept>
 
+#include "core/listing/listed_folders.h"
 #include "core/notices/notice_texts.h"
+#include "platform/file.h"
 #include "test_support.h"
 
 namespace tressel {
@@ -196,6 +198,41 @@ TEST_F(CopyRunTest, ASourceInsideADestinationFolderKeepsItsContent) {
   EXPECT_EQ(ReadFileBytes(dir / "d1/file"), "original content");
   EXPECT_EQ(ReadFileBytes(dir / "d2/file"), "original content");
   EXPECT_THAT(notices.shown, ElementsAre(Message(core::texts::kCompletion)));
+}
+
+TEST_F(CopyRunTest, ASourceInsideADestinationFolderIsNotOverwrittenByAnotherSourceOfItsName) {
+  // tressel-copy T T/d1/notes.txt other/notes.txt, as the window runs it.
+  const std::string inside = Folder("d1");
+  sources.paths = {Source("d1/notes.txt", "inside"), Source("other/notes.txt", "other")};
+  folders.entries = {inside, Folder("d2")};
+  Run();
+  EXPECT_EQ(ReadFileBytes(dir / "d1/notes.txt"), "inside");
+  EXPECT_EQ(ReadFileBytes(dir / "d2/notes.txt"), "other");
+  EXPECT_EQ(ReadFileBytes(dir / "other/notes.txt"), "other");
+  EXPECT_THAT(notices.shown, ElementsAre(Message(core::texts::kCompletion)));
+  // Skipped silently: each skipped copy's indicator still ends at its source's size.
+  EXPECT_EQ(file_progress.position, 5);
+}
+
+TEST_F(CopyRunTest, AListedFolderReplacedByALinkGetsNoCopyAndTheRunGoesOn) {
+  sources.paths = {Source("src/a", "A"), Source("src/b", "B")};
+  folders.entries = {Folder("tree/x"), Folder("tree/y")};
+  fs::create_directory(dir / "outside");
+  core::ListedFolders listed;
+  for (const std::string& entry : folders.entries) {
+    listed.Listed(entry, *platform::IdentityOfFile(entry));
+  }
+  fs::rename(dir / "tree/x", dir / "tree/x-moved");
+  fs::create_directory_symlink(dir / "outside", dir / "tree/x");
+
+  core::RunCopy({sources, folders, folder_progress, file_progress, notices, &listed});
+
+  EXPECT_THAT(notices.shown,
+              ElementsAre(Error(core::texts::kCopyFailed), Error(core::texts::kCopyFailed),
+                          Message(core::texts::kCompletion)));
+  EXPECT_TRUE(fs::is_empty(dir / "outside"));
+  EXPECT_TRUE(fs::is_empty(dir / "tree/x-moved"));
+  EXPECT_EQ(ReadFileBytes(dir / "tree/y/b"), "B");
 }
 
 struct DestinationCase {

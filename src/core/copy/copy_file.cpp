@@ -4,8 +4,10 @@
 #include <optional>
 
 #include "core/copy/progress_scale.h"
+#include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/io_error.h"
+#include "platform/path_text.h"
 
 namespace tressel::core {
 
@@ -14,9 +16,24 @@ using platform::IoError;
 
 CopyOutcome CopyFile(const std::string& source, const std::string& destination,
                      ProgressIndicator& file_progress) {
-  File input = File::OpenExisting(source);
-  std::optional<File> output = File::CreateAlways(destination, input.GetStatus().identity);
+  CopyContext context;
+  return CopyFile(source, destination, file_progress, context);
+}
 
+CopyOutcome CopyFile(const std::string& source, const std::string& destination,
+                     ProgressIndicator& file_progress, CopyContext& context) {
+  File input = File::OpenExisting(source);
+  const File::Status source_status = input.GetStatus();
+  if (platform::Utf16Length(destination) > platform::kMaxPathUnits) {
+    throw IoError(platform::kErrorPathTooLong, destination);
+  }
+  const platform::Folder& folder = context.FolderOf(destination);
+  const std::string_view name = platform::FileNameOf(destination);
+  std::optional<File::Created> output =
+      File::CreateIn(folder, name, destination,
+                     {source_status.permissions, context.KeptWith(source_status.identity)});
+
+  // Size is taken once both files are open.
   const std::int64_t size = input.GetStatus().size;
   const ProgressScale scale(size);
   file_progress.SetMinimum(0);
@@ -41,22 +58,19 @@ CopyOutcome CopyFile(const std::string& source, const std::string& destination,
         throw IoError(platform::kErrorEndedEarly, source + " ended before its size was read");
       }
       remaining -= static_cast<std::int64_t>(n);
-      output->Write(std::span(block).first(n));
+      output->file.Write(std::span(block).first(n));
       copied += static_cast<std::int64_t>(n);
       file_progress.SetPosition(scale.PositionFor(copied));
     }
     input.Close();
-    output->Close();
+    output->file.Close();
   } catch (...) {
-    // Take back the half-written copy, but only the file this call wrote: by its
-    // identity, so that a device such as /dev/full or a file put there meanwhile
-    // stays.
-    try {
-      const platform::FileIdentity written = output->GetStatus().identity;
-      output.reset();
-      platform::RemoveFileIfSame(destination, written);
-    } catch (...) {
-    }
+    // Take back the half-written copy, and only the file this call wrote: by the
+    // identity it had when it was opened (a failed close has released it already),
+    // checked and removed through its folder.
+    const platform::FileIdentity written = output->identity;
+    output.reset();
+    folder.RemoveFileIfSame(name, written);
     throw;
   }
   return CopyOutcome::kCopied;

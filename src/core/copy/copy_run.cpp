@@ -24,6 +24,8 @@ void RunCopy(const CopyRunParts& parts) {
     return;
   }
 
+  // Opens each folder once for all its copies and knows every source's identity.
+  CopyContext context(parts.listed);
   const int folder_count = parts.folders.Count();
   parts.folder_progress.SetMaximum(folder_count);
   // The hot keys may shorten the folder list while an error notice is open, so
@@ -32,10 +34,11 @@ void RunCopy(const CopyRunParts& parts) {
     parts.folder_progress.SetPosition(i + 1);
     const std::string folder = parts.folders.EntryAt(i);
     const int source_count = parts.sources.Count();
+    context.ProtectSources(parts.sources);
     for (int j = 0; j < source_count; ++j) {
       const std::string source = parts.sources.PathAt(j);
       try {
-        CopyFile(source, DestinationPath(folder, source), parts.file_progress);
+        CopyFile(source, DestinationPath(folder, source), parts.file_progress, context);
       } catch (...) {
         parts.notices.ShowError(texts::kCopyFailed);
       }

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/directory.h"
+#include "platform/io_error.h"
 #include "platform/path_text.h"
 
 namespace tressel::core {
@@ -15,6 +17,8 @@ namespace {
 
 using platform::DirectoryReader;
 using platform::FileIdentity;
+using platform::Folder;
+using platform::IoError;
 
 bool Passes(DirectoryReader& reader, int filter) {
   if (reader.IsHidden() && (filter & kAttributeHidden) == 0) {
@@ -68,10 +72,92 @@ bool MatchesMask(std::string_view mask, std::string_view name) {
   return m == mask.size();
 }
 
+// The identities of the folders a walk has listed, so that none is listed twice.
+// Identities are grouped by device, and each device's inodes sit in one open-
+// addressing table of 64-bit words, at most 7/8 full: about 9 to 18 bytes a folder,
+// a fraction of the text the listing itself holds.
+class IdentitySet {
+ public:
+  // False when `identity` was in the set already.
+  bool Insert(const FileIdentity& identity) {
+    Device& device = DeviceOf(identity.device);
+    if (identity.inode == kEmpty) {
+      return !std::exchange(device.has_empty, true);
+    }
+    if ((device.count + 1) * 8 > device.slots.size() * 7) {
+      Grow(device);
+    }
+    if (!Place(device.slots, identity.inode)) {
+      return false;
+    }
+    ++device.count;
+    return true;
+  }
+
+ private:
+  static constexpr std::uint64_t kEmpty = 0;  // an inode 0 is kept aside
+
+  struct Device {
+    std::uint64_t id = 0;
+    std::vector<std::uint64_t> slots;
+    std::size_t count = 0;
+    bool has_empty = false;
+  };
+
+  static std::size_t SlotOf(std::uint64_t inode, std::size_t mask) {
+    // Inodes are often consecutive numbers: spread them over the table.
+    return static_cast<std::size_t>((inode * 0x9E3779B97F4A7C15ull) >> 17) & mask;
+  }
+
+  // Puts `inode` in `slots` (a power of two long, never full); false when there.
+  static bool Place(std::vector<std::uint64_t>& slots, std::uint64_t inode) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = SlotOf(inode, mask);; i = (i + 1) & mask) {
+      if (slots[i] == inode) {
+        return false;
+      }
+      if (slots[i] == kEmpty) {
+        slots[i] = inode;
+        return true;
+      }
+    }
+  }
+
+  static void Grow(Device& device) {
+    std::vector<std::uint64_t> old = std::move(device.slots);
+    device.slots.assign(old.empty() ? 1024 : old.size() * 2, kEmpty);
+    for (const std::uint64_t inode : old) {
+      if (inode != kEmpty) {
+        Place(device.slots, inode);
+      }
+    }
+  }
+
+  Device& DeviceOf(std::uint64_t id) {
+    if (last_ < devices_.size() && devices_[last_].id == id) {
+      return devices_[last_];
+    }
+    for (last_ = 0; last_ < devices_.size(); ++last_) {
+      if (devices_[last_].id == id) {
+        return devices_[last_];
+      }
+    }
+    devices_.push_back(Device{id, {}, 0, false});
+    return devices_.back();
+  }
+
+  std::vector<Device> devices_;
+  std::size_t last_ = 0;
+};
+
 // The subfolders of one folder on the path being walked, still to be visited.
 struct Level {
   std::size_t path_length = 0;  // the folder's own path, a prefix of the walk's buffer
-  std::optional<FileIdentity> identity;
+  FileIdentity identity;
+  // Open while its subfolders are visited, which are opened relative to it. Deep in
+  // a walk the shallowest levels are closed (see kOpenFolders) and opened again
+  // through ".." when the walk comes back to them with subfolders left.
+  std::optional<Folder> folder;
   std::string names;  // the subfolders' names back to back
   struct Name {
     std::uint32_t offset;
@@ -80,20 +166,24 @@ struct Level {
   std::vector<Name> order;
   std::size_t next = 0;
 
-  void Reset(std::size_t length, std::optional<FileIdentity> id) {
+  void Reset(std::size_t length, const FileIdentity& id) {
     path_length = length;
     identity = id;
+    folder.reset();
     names.clear();
     order.clear();
     next = 0;
   }
+
+  bool Done() const { return next == order.size(); }
 
   std::string_view NameAt(std::size_t i) const {
     return std::string_view(names).substr(order[i].offset, order[i].length);
   }
 
   // Keeps the folders that pass the filter, in byte order of their names.
-  void Read(DirectoryReader& reader, int filter) {
+  void Read(const Folder& from, int filter) {
+    DirectoryReader reader(from);
     while (reader.Next()) {
       if (!Passes(reader, filter) || !reader.IsFolder()) {
         continue;
@@ -110,67 +200,105 @@ struct Level {
   }
 };
 
+// Folders the walk keeps open at most (beside one it carries up): enough for any
+// ordinary tree, and far below any limit on descriptors however deep the tree.
+constexpr std::size_t kOpenFolders = 64;
+
 class FolderWalk {
  public:
   FolderWalk(std::string folder, int filter, FolderListTarget& target, bool store_full_paths,
-             bool walk_subfolders, int max_depth)
+             bool walk_subfolders, int max_depth, ListingObserver* observer)
       : path_(std::move(folder)),
         root_length_(path_.size()),
         filter_(filter),
         target_(target),
         store_full_paths_(store_full_paths),
         walk_subfolders_(walk_subfolders),
-        max_depth_(max_depth) {}
+        max_depth_(max_depth),
+        observer_(observer != nullptr ? *observer : silent_) {}
 
   // One path buffer grows by a name on the way down and is cut back on the way
   // up; the levels' vectors are reused, so a walk allocates little beyond what
   // it hands to the target.
   void Run() {
-    std::optional<DirectoryReader> root = DirectoryReader::Open(path_);
-    if (!root) {
+    std::optional<Folder> root;
+    try {
+      root = Folder::Open(path_);
+    } catch (const IoError& error) {
+      observer_.NotRead(path_, error.code());
       return;
     }
+    // F is never listed, and an alias of it below (a bind mount) neither.
+    seen_.Insert(root->Identity());
     std::vector<Level> levels(1);
     levels[0].Reset(path_.size(), root->Identity());
     levels[0].Read(*root, filter_);
-    root.reset();
+    levels[0].folder = std::move(root);
 
     std::size_t top = 0;
+    std::size_t lowest_open = 0;  // levels lowest_open..top are open, the others closed
+    // The folder of the level last left, kept to find closed levels above it again.
+    std::optional<Folder> carried;
+    std::size_t carried_depth = 0;
     for (;;) {
       Level& level = levels[top];
-      if (level.next == level.order.size()) {
+      if (level.Done()) {
         if (top == 0) {
           return;
         }
+        if (level.folder) {
+          carried = std::move(level.folder);
+          carried_depth = top;
+          level.folder.reset();
+        }
+        lowest_open = std::min(lowest_open, top);
         --top;
         continue;
       }
+      if (!level.folder) {
+        if (!Reopen(level, top, carried, carried_depth)) {
+          continue;
+        }
+        lowest_open = top;
+      }
+      carried.reset();
+
       path_.resize(level.path_length);
       path_ += level.NameAt(level.next++);
       path_ += platform::kSeparator;
-      const int depth = static_cast<int>(top) + 1;
+      const std::string_view name =
+          std::string_view(path_).substr(level.path_length, path_.size() - level.path_length - 1);
 
-      std::optional<DirectoryReader> reader = DirectoryReader::Open(path_);
-      std::optional<FileIdentity> identity;
-      if (reader) {
-        identity = reader->Identity();
-        if (IsOnPath(levels, top, identity)) {
-          continue;
-        }
+      std::optional<Folder> child;
+      try {
+        child = level.folder->OpenSubfolder(name);
+      } catch (const IoError& error) {
+        ListUnopened(*level.folder, name, error.code());
+        continue;
       }
-      target_.Append(store_full_paths_ ? path_ : path_.substr(root_length_));
-      const bool deeper = walk_subfolders_ && (max_depth_ <= 0 || depth < max_depth_);
-      if (!reader || !deeper) {
+      if (!seen_.Insert(child->Identity())) {
+        continue;
+      }
+      Append(child->Identity());
+      const int depth = static_cast<int>(top) + 1;
+      if (!walk_subfolders_ || (max_depth_ > 0 && depth >= max_depth_)) {
+        continue;
+      }
+      if (platform::FolderPathTooLong(path_)) {
+        observer_.NotRead(path_, platform::kErrorPathTooLong);
         continue;
       }
       if (levels.size() == top + 1) {
         levels.emplace_back();
       }
       Level& below = levels[top + 1];
-      below.Reset(path_.size(), identity);
-      below.Read(*reader, filter_);
-      reader.reset();  // one folder open at a time, however deep the tree
+      below.Reset(path_.size(), child->Identity());
+      below.Read(*child, filter_);
+      below.folder = std::move(child);
       ++top;
+      if (top + 1 - lowest_open > kOpenFolders) {
+        levels[lowest_open++].folder.reset();
+      }
     }
   }
 
@@ -198,18 +326,54 @@ class FolderWalk {
   }
 
  private:
-  // Whether a folder of `identity` is the listed folder or one of the folders
-  // on the way down to the level `top`.
-  static bool IsOnPath(const std::vector<Level>& levels, std::size_t top,
-                       const std::optional<FileIdentity>& identity) {
-    if (!identity) {
-      return false;
+  // The entry of the folder whose path is in the buffer.
+  std::string_view Entry() const {
+    return store_full_paths_ ? std::string_view(path_)
+                             : std::string_view(path_).substr(root_length_);
+  }
+
+  void Append(const FileIdentity& identity) {
+    target_.Append(std::string(Entry()));
+    observer_.Listed(Entry(), identity);
+  }
+
+  // A subfolder that could not be opened (the reason `code`): listed unless it is no
+  // folder any more or was listed already, and reported.
+  void ListUnopened(const Folder& parent, std::string_view name, int code) {
+    if (code == platform::kErrorIsLink || code == platform::kErrorNotFolder ||
+        code == platform::kErrorNotFound) {
+      return;  // replaced by a link or a file, or gone, since its folder was read
     }
-    for (std::size_t i = 0; i <= top; ++i) {
-      if (levels[i].identity == identity) {
-        return true;
+    const std::optional<platform::EntryStatus> status = parent.StatusOf(name);
+    if (status &&
+        (status->type != platform::EntryType::kFolder || !seen_.Insert(status->identity))) {
+      return;
+    }
+    target_.Append(std::string(Entry()));
+    if (status) {
+      observer_.Listed(Entry(), status->identity);
+    }
+    observer_.NotRead(path_, code);
+  }
+
+  // Opens the closed folder of `level` (at depth `top`) again through ".." from the
+  // folder carried up from below. False, with the rest of the level given up and
+  // reported, when that is no longer the folder that was listed there.
+  bool Reopen(Level& level, std::size_t top, std::optional<Folder>& carried,
+              std::size_t carried_depth) {
+    try {
+      if (carried && carried_depth > top) {
+        Folder folder = carried->OpenAncestor(carried_depth - top);
+        if (folder.Identity() == level.identity) {
+          level.folder = std::move(folder);
+          return true;
+        }
       }
+    } catch (const IoError&) {
     }
+    level.next = level.order.size();
+    observer_.NotRead(std::string_view(path_).substr(0, level.path_length),
+                      platform::kErrorFolderReplaced);
     return false;
   }
 
@@ -220,13 +384,16 @@ class FolderWalk {
   bool store_full_paths_;
   bool walk_subfolders_;
   int max_depth_;
+  ListingObserver silent_;
+  ListingObserver& observer_;
+  IdentitySet seen_;
 };
 
 }  // namespace
 
 void CollectSubfolders(std::string_view listing_text, int attribute_filter,
                        FolderListTarget& target, bool store_full_paths, bool walk_subfolders,
-                       int max_depth) {
+                       int max_depth, ListingObserver* observer) {
   target.Clear();
 
   std::size_t cut = listing_text.size();
@@ -240,7 +407,7 @@ void CollectSubfolders(std::string_view listing_text, int attribute_filter,
   }
 
   FolderWalk walk(std::move(folder), attribute_filter, target, store_full_paths, walk_subfolders,
-                  max_depth);
+                  max_depth, observer);
   walk.Run();
   walk.AppendMatches(mask);
 }

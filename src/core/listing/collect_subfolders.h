@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/listing/job_lists.h"
+#include "platform/file_identity.h"
 
 namespace tressel::core {
 
@@ -10,6 +11,22 @@ namespace tressel::core {
 inline constexpr int kAttributeHidden = 2;
 inline constexpr int kAttributeSystem = 4;
 inline constexpr int kAttributeDirectory = 16;
+
+// What a listing tells besides the entries it appends. The window listens to none of
+// it (its listing has no notice); tressel-copy prints the folders that were not read,
+// and a copy run checks each folder against the identity the listing saw.
+class ListingObserver {
+ public:
+  virtual ~ListingObserver() = default;
+  // `entry` was appended for the folder whose identity is `folder`.
+  virtual void Listed(std::string_view /*entry*/, const platform::FileIdentity& /*folder*/) {}
+  // The folder `path` was not read, so nothing below it is listed: a subfolder (its
+  // entry was appended all the same) or the listed folder F itself. `code` is the
+  // system's error code, platform::kErrorPathTooLong for a path longer than the
+  // system takes, or platform::kErrorFolderReplaced for a folder that was moved while
+  // its subfolders were being listed.
+  virtual void NotRead(std::string_view /*path*/, int /*code*/) {}
+};
 
 // Fills `target` with the folders below the folder that `listing_text` names.
 //
@@ -19,22 +36,26 @@ inline constexpr int kAttributeDirectory = 16;
 // names, each as F + the names leading to it, each name followed by a separator;
 // F itself never. An entry passes unless it carries the hidden, system or directory
 // attribute that `attribute_filter` lacks; a folder that does not pass is neither
-// listed nor entered. A folder that cannot be read is listed, nothing below it.
-// A folder already on the path from F down to it (a link back, a bind mount) is
-// neither listed nor entered, so the walk always ends. Then the entries of F
-// whose names match the mask ('*' and '?') are appended as F + name; an empty
-// mask matches nothing.
+// listed nor entered. A link to a folder is no folder: neither listed nor entered.
+// Each real folder (device and inode) is listed at most once, and F itself never, so
+// a bind mount or any other alias cannot repeat a subtree and the walk always ends.
+// Subfolders are opened relative to their parent's descriptor, never through a
+// link, so the cost grows linearly with the depth. A folder that cannot be read, or
+// whose path is longer than the system takes, is listed, nothing below it, and is
+// reported to `observer`. Then the entries of F whose names match the mask ('*'
+// and '?') are appended as F + name; an empty mask matches nothing.
 //
 // `store_full_paths` false leaves F off each entry. `walk_subfolders` false lists
 // only F's own subfolders. `max_depth` above 0 lists nothing deeper than that
 // many levels below F; 0 (or less) sets no limit.
 //
-// A listing text that names no folder gives an empty target, not a failure.
+// A listing text that names no folder gives an empty target, not a failure (the
+// observer hears why).
 // Failures of `target` (ListInsertError, memory) reach the caller, with the entries
 // appended so far kept.
 void CollectSubfolders(std::string_view listing_text, int attribute_filter,
                        FolderListTarget& target, bool store_full_paths, bool walk_subfolders,
-                       int max_depth);
+                       int max_depth, ListingObserver* observer = nullptr);
 
 // The filter and switches with which the window lists a folder.
 inline constexpr int kFolderListingFilter = kAttributeDirectory;

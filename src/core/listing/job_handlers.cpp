@@ -18,8 +18,8 @@ std::string CountText(int count) {
 }  // namespace
 
 void JobHandlers::Start() {
-  RunCopy(
-      {parts_.files, parts_.folders, parts_.folder_progress, parts_.file_progress, parts_.notices});
+  RunCopy({parts_.files, parts_.folders, parts_.folder_progress, parts_.file_progress,
+           parts_.notices, &listed_});
 }
 
 void JobHandlers::AddFiles() {
@@ -64,6 +64,7 @@ void JobHandlers::ChooseFolder() {
 
 void JobHandlers::ClearFolders() {
   parts_.folders.Clear();
+  listed_.Clear();
   parts_.folder_counter.SetText(CountText(parts_.folders.Count()));
 }
 
@@ -81,6 +82,7 @@ void JobHandlers::AppendClipboardText() {
 }
 
 void JobHandlers::ListFolder(const std::string& folder_text) {
+  listed_.Clear();
   try {
     if (folder_text.empty()) {
       // A lone separator would name the root of the file system: listing a whole
@@ -89,8 +91,10 @@ void JobHandlers::ListFolder(const std::string& folder_text) {
     } else {
       std::string listing_text = folder_text;
       listing_text += platform::kSeparator;
+      // Folders that cannot be read are listed without a word: the window has no notice for them.
       CollectSubfolders(listing_text, kFolderListingFilter, parts_.folders,
-                        /*store_full_paths=*/true, /*walk_subfolders=*/true, /*max_depth=*/0);
+                        /*store_full_paths=*/true, /*walk_subfolders=*/true, /*max_depth=*/0,
+                        &listed_);
     }
     parts_.folder_counter.SetText(CountText(parts_.folders.Count()));
   } catch (...) {

@@ -6,6 +6,7 @@
 #include "core/copy/progress_indicator.h"
 #include "core/listing/job_lists.h"
 #include "core/listing/job_parts.h"
+#include "core/listing/listed_folders.h"
 #include "core/notices/notices.h"
 
 namespace tressel::core {
@@ -50,6 +51,8 @@ class JobHandlers {
 
  private:
   WindowParts parts_;
+  // What the last listing saw of each folder it listed, for the copy run.
+  ListedFolders listed_;
 };
 
 }  // namespace tressel::core

@@ -1,0 +1,192 @@
+// The platform layer's open folder: relative opens that never follow a link, the way
+// back up through "..", and a removal that takes only the file it was meant for.
+#include "platform/directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+
+#include "platform/file.h"
+#include "platform/io_error.h"
+#include "test_support.h"
+
+namespace tressel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Exists;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+FileIdentity IdentityAt(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+template <class F>
+int ErrorCodeOf(F&& call) {
+  try {
+    call();
+  } catch (const IoError& error) {
+    return error.code();
+  }
+  return -1;
+}
+
+class FolderTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(FolderTest, OpensAFolderByItsTextFollowingLinksInIt) {
+  fs::create_directories(dir / "real/inner");
+  fs::create_directory_symlink("real", dir / "link");
+  EXPECT_EQ(Folder::Open(dir / "link/inner/").Identity(), IdentityAt(dir / "real/inner"));
+  EXPECT_EQ(Folder::Open(dir / "link").Identity(), IdentityAt(dir / "real"));
+  EXPECT_EQ(ErrorCodeOf([&] { Folder::Open(dir / "missing"); }), ENOENT);
+}
+
+TEST_F(FolderTest, OpensASubfolderOnlyWhenItIsOneAndNoLink) {
+  fs::create_directories(dir / "parent/child");
+  fs::create_directory_symlink("child", dir / "parent/link");
+  WriteFileBytes(dir / "parent/file", "x");
+  const Folder parent = Folder::Open(dir / "parent");
+
+  EXPECT_EQ(parent.OpenSubfolder("child").Identity(), IdentityAt(dir / "parent/child"));
+  EXPECT_EQ(ErrorCodeOf([&] { parent.OpenSubfolder("link"); }), kErrorIsLink);
+  EXPECT_EQ(ErrorCodeOf([&] { parent.OpenSubfolder("file"); }), kErrorNotFolder);
+  EXPECT_EQ(ErrorCodeOf([&] { parent.OpenSubfolder("missing"); }), kErrorNotFound);
+  for (const char* not_one_name : {"..", ".", "child/..", "../parent"}) {
+    EXPECT_EQ(ErrorCodeOf([&] { parent.OpenSubfolder(not_one_name); }), EINVAL) << not_one_name;
+  }
+}
+
+TEST_F(FolderTest, ASubfolderIsOpenedRelativeToItsParentEvenWhenThatWasMoved) {
+  fs::create_directories(dir / "parent/child");
+  const Folder parent = Folder::Open(dir / "parent");
+  fs::rename(dir / "parent", dir / "moved");
+  fs::create_directories(dir / "parent/child");  // a new folder in the old place
+
+  EXPECT_EQ(parent.OpenSubfolder("child").Identity(), IdentityAt(dir / "moved/child"));
+}
+
+TEST_F(FolderTest, OpensAncestorsThroughTheFoldersThemselves) {
+  fs::create_directories(dir / "a/b/c/d");
+  const Folder deep = Folder::Open(dir / "a/b/c/d");
+  EXPECT_EQ(deep.OpenAncestor(1).Identity(), IdentityAt(dir / "a/b/c"));
+  EXPECT_EQ(deep.OpenAncestor(3).Identity(), IdentityAt(dir / "a"));
+  EXPECT_EQ(deep.OpenAncestor(0).Identity(), deep.Identity());
+  // Moved elsewhere: ".." leads where the folder is now, not where its text was.
+  fs::create_directory(dir / "elsewhere");
+  fs::rename(dir / "a/b", dir / "elsewhere/b");
+  EXPECT_EQ(deep.OpenAncestor(3).Identity(), IdentityAt(dir / "elsewhere"));
+}
+
+TEST_F(FolderTest, AncestorsFarAboveAreReachedInSteps) {
+  // More levels than one path of ".." may hold.
+  constexpr int kDepth = 1500;
+  int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < kDepth; ++i) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+  }
+  ::close(fd);
+  std::optional<Folder> folder = Folder::Open(dir.path().string());
+  for (int i = 0; i < kDepth; ++i) {
+    folder = folder->OpenSubfolder("d");
+  }
+  EXPECT_EQ(folder->OpenAncestor(kDepth).Identity(), IdentityAt(dir.path().string()));
+}
+
+TEST_F(FolderTest, StatusOfAnEntryIsTheEntrysOwnNotWhatItLeadsTo) {
+  fs::create_directory(dir / "folder");
+  WriteFileBytes(dir / "file", "x");
+  fs::create_symlink("file", dir / "link");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  const Folder folder = Folder::Open(dir.path().string());
+
+  EXPECT_EQ(folder.StatusOf("folder")->type, EntryType::kFolder);
+  EXPECT_EQ(folder.StatusOf("file")->type, EntryType::kRegularFile);
+  EXPECT_EQ(folder.StatusOf("file")->identity, IdentityAt(dir / "file"));
+  EXPECT_EQ(folder.StatusOf("link")->type, EntryType::kLink);
+  EXPECT_EQ(folder.StatusOf("link")->identity, IdentityAt(dir / "link"));
+  EXPECT_EQ(folder.StatusOf("fifo")->type, EntryType::kFifo);
+  EXPECT_FALSE(folder.StatusOf("missing"));
+}
+
+TEST_F(FolderTest, RemovesAFileOnlyWhenItIsStillTheSameRegularFile) {
+  WriteFileBytes(dir / "copy", "mine");
+  const FileIdentity mine = IdentityAt(dir / "copy");
+  const Folder folder = Folder::Open(dir.path().string());
+
+  fs::rename(dir / "copy", dir / "moved");
+  WriteFileBytes(dir / "copy", "someone else's");
+  folder.RemoveFileIfSame("copy", mine);
+  EXPECT_EQ(ReadFileBytes(dir / "copy"), "someone else's");
+
+  fs::remove(dir / "copy");
+  fs::create_symlink("moved", dir / "copy");  // a link to the very file
+  folder.RemoveFileIfSame("copy", mine);
+  EXPECT_TRUE(Exists(dir / "copy"));
+  EXPECT_TRUE(Exists(dir / "moved"));
+
+  folder.RemoveFileIfSame("moved", mine);
+  EXPECT_FALSE(Exists(dir / "moved"));
+}
+
+TEST_F(FolderTest, RemovesInTheFolderItOpenedNotWhereItsTextNowLeads) {
+  fs::create_directory(dir / "a");
+  WriteFileBytes(dir / "a/copy", "mine");
+  const FileIdentity mine = IdentityAt(dir / "a/copy");
+  const Folder folder = Folder::Open(dir / "a");
+  fs::rename(dir / "a", dir / "a-moved");
+  fs::create_directory(dir / "a");
+  fs::create_hard_link(dir / "a-moved/copy", dir / "a/copy");  // the same file, elsewhere
+
+  folder.RemoveFileIfSame("copy", mine);
+
+  EXPECT_FALSE(Exists(dir / "a-moved/copy"));
+  EXPECT_TRUE(Exists(dir / "a/copy"));
+}
+
+TEST_F(FolderTest, CreateInKeepsAKeptFileWithoutOpeningIt) {
+  WriteFileBytes(dir / "kept", "content");
+  const Folder folder = Folder::Open(dir.path().string());
+  const FileIdentity kept = IdentityAt(dir / "kept");
+  const std::vector<FileIdentity> sorted = {kept};
+
+  EXPECT_FALSE(File::CreateIn(folder, "kept", dir / "kept", {0644, {std::nullopt, sorted}}));
+  EXPECT_EQ(ReadFileBytes(dir / "kept"), "content");
+}
+
+TEST_F(FolderTest, CreateInGivesAFileThatWritesBlockingAgain) {
+  const Folder folder = Folder::Open(dir.path().string());
+  std::optional<File::Created> created = File::CreateIn(folder, "new", dir / "new", {0600, {}});
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->identity, IdentityAt(dir / "new"));
+  // O_NONBLOCK was only for the open: the descriptor the file holds has it no more.
+  bool nonblocking = true;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error) == fs::path(dir / "new")) {
+      const int fd = std::stoi(entry.path().filename().string());
+      nonblocking = (::fcntl(fd, F_GETFL) & O_NONBLOCK) != 0;
+    }
+  }
+  EXPECT_FALSE(nonblocking);
+  created->file.Close();
+}
+
+}  // namespace
+}  // namespace tressel::platform
