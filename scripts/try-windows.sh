@@ -279,11 +279,13 @@ check "the other window has the focus" has_focus "$notepad"
 set_clipboard 'C:\try\dest'
 window_image "$main" "$try_dir/before-f6.png"
 xdotool key F6
+# The folder list (8, 286, 481 × 233 in the window) no longer looks as in BEFORE.
 list_changed() {
-  window_image "$main" "$try_dir/after-f6.png" &&
-    [[ "$(compare -metric AE -crop 481x233+8+286 "$try_dir/before-f6.png" "$try_dir/after-f6.png" null: 2>&1)" != 0 ]]
+  window_image "$main" "$try_dir/now.png" &&
+    [[ "$(compare -metric AE -crop 481x233+8+286 "$1" "$try_dir/now.png" null: 2>&1)" != 0 ]]
 }
-check "F6 fills the folder list while the other window has the focus" wait_for 10 list_changed
+check "F6 fills the folder list while the other window has the focus" \
+  wait_for 10 list_changed "$try_dir/before-f6.png"
 check "the other window keeps the focus" has_focus "$notepad"
 screenshot persian-f6.png
 
@@ -338,6 +340,13 @@ if [[ -n "$notice" ]]; then
   expected=$(framed_notice Tressel "تائید" "اتمام عملیات" Completion)
   check "Ctrl+C copies the closing notice's framed text" wait_for 5 clipboard_is "$expected"$'\n'
   [[ $(clipboard) == "$expected" ]] || { note "  clipboard:"; clipboard | sed 's/^/    /'; }
+  # The hot keys act while a notice holds the window.
+  window_image "$main" "$try_dir/before-f6-in-notice.png"
+  set_clipboard 'C:\try\dest\alpha'
+  xdotool key F6
+  check "F6 lists another folder while the notice is open" \
+    wait_for 10 list_changed "$try_dir/before-f6-in-notice.png"
+  screenshot persian-f6-in-notice.png
   xdotool key Return
   check "Enter closes the notice" wait_for 10 window_gone "$notice"
 fi
