@@ -235,6 +235,15 @@ check "the installed module is hidden and system" hidden_and_system "$install_di
 menu_entry=$(find "$drive_c/users" -maxdepth 9 -path '*/Start Menu/Programs/Tressel.lnk' | head -n 1)
 check "the Start menu has an entry for Tressel" test -n "$menu_entry"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tressel'
+# A second install over the first replaces the hidden module too (a hidden file
+# cannot simply be overwritten on Windows); it is spoilt first to show that.
+[[ -f "$install_dir/Tressel.ENU" ]] && : >"$install_dir/Tressel.ENU"
+timeout 120 "$wine" "$installer" /S >>"$try_dir/setup.log" 2>&1
+check "a second install over the first ends with 0" test $? -eq 0
+module_installed() {
+  same_bytes "$module_source" "$install_dir/Tressel.ENU" && hidden_and_system "$install_dir/Tressel.ENU"
+}
+check "it writes the module anew, hidden and system" module_installed
 uninstall_entry() { timeout 30 "$wine" reg query "$uninstall_key" "$@" 2>/dev/null; }
 uninstall_entry_names_version() { uninstall_entry /v DisplayVersion | grep -q "REG_SZ[[:space:]]*$version"; }
 check "the uninstall entry names version $version" uninstall_entry_names_version
