@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Tressel need,
 # skipping those already there.
+#
+#   scripts/install-deps.sh            the Linux build and its tests
+#   scripts/install-deps.sh --windows  the Windows build, its packages and its try
+#                                      under Wine (scripts/build-windows.sh and
+#                                      scripts/try-windows.sh call this)
 set -euo pipefail
 
 packages=(
@@ -12,6 +17,25 @@ packages=(
   xvfb xauth xdotool x11-utils
   python3 time
 )
+
+windows_packages=(
+  # The cross build: Debian's Qt source is built with the same compilers
+  # (scripts/build-windows-qt.sh), moc, uic and rcc come from the host Qt.
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  cmake ninja-build python3 qt6-base-dev qt6-base-dev-tools fonts-font-awesome
+  # The installer and the zip.
+  nsis zip
+  # The try under Wine: a display with a small window manager, keys and clipboard
+  # driven from outside, screenshots, a font that covers Persian, and the locale
+  # sources from which the try makes its Persian and English locales.
+  wine64 xvfb xauth xdotool xclip evilwm imagemagick fonts-noto-core locales
+)
+
+case "${1:-}" in
+  "") ;;
+  --windows) packages=("${windows_packages[@]}") ;;
+  *) echo "install-deps.sh: unknown argument: $1" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

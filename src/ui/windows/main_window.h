@@ -109,6 +109,7 @@ class MainWindow : public QWidget {
   void setUpFolderList();
   void setUpProgressBars();
   void registerHotKeys();
+  void releaseHotKeys();
 
   MainWindowDescription m_description;
   SourceFileModel m_sourceFiles;

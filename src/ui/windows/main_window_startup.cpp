@@ -20,8 +20,16 @@ void MainWindow::onWindowCreated() {
   setWindowTitle(windowTitle() + QStringLiteral("  ") +
                  QString::fromStdString(core::FileVersionText()));
   if (writeModuleOnFirstStart()) {
+    // This copy is about to end. It lets go of F6 and F7 before it starts the new
+    // copy, which would otherwise find them still held and never get them.
+    releaseHotKeys();
     restartAndQuit();
   }
+}
+
+void MainWindow::releaseHotKeys() {
+  m_folderHotKey.reset();
+  m_appendHotKey.reset();
 }
 
 void MainWindow::onAboutClicked() {
