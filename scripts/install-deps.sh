@@ -16,6 +16,8 @@ packages=(
   fonts-font-awesome fonts-noto-core fonts-dejavu-core
   xvfb xauth xdotool x11-utils
   python3 time
+  # The Debian package and its checks.
+  dpkg-dev file help2man lintian desktop-file-utils appstream bash-completion man-db
 )
 
 windows_packages=(
