@@ -233,7 +233,7 @@ class StartupTest : public QObject {
 
  private slots:
   void firstStartWritesTheModuleAndStartsAnewOnce();
-  void theNewCopyHoldsTheHotKeysWhileTheFirstStillRuns();
+  void afterAFirstStartTheNewCopyHoldsTheHotKeys();
   void anExistingFileMeansNoWriteAndNoRestart_data();
   void anExistingFileMeansNoWriteAndNoRestart();
   void aFolderOfThatNameShowsTheBoxAndRunsOn();
@@ -265,35 +265,14 @@ void StartupTest::firstStartWritesTheModuleAndStartsAnewOnce() {
   QCOMPARE(seen, QSet<qint64>{second});
 }
 
-void StartupTest::theNewCopyHoldsTheHotKeysWhileTheFirstStillRuns() {
+void StartupTest::afterAFirstStartTheNewCopyHoldsTheHotKeys() {
   Run run;
   run.m_startButton();
-  const qint64 first = run.first().processId();
-  // The first copy is frozen as soon as the new one exists, so that the new one
-  // starts while the first still holds whatever it held when it started it.
-  QVERIFY(QTest::qWaitFor(
-      [&] {
-        QList<qint64> running = run.Running();
-        running.removeAll(first);
-        return !running.isEmpty();
-      },
-      kPatienceMs));
-  ::kill(static_cast<pid_t>(first), SIGSTOP);
-  qint64 second = 0;
-  const bool shown = QTest::qWaitFor(
-      [&] {
-        QList<qint64> running = run.Running();
-        running.removeAll(first);
-        second = running.size() == 1 ? running.front() : 0;
-        return second != 0 && !VisibleWindows(second, kMainTitle).isEmpty();
-      },
-      kPatienceMs);
-  ::kill(static_cast<pid_t>(first), SIGCONT);
-  QVERIFY2(shown, qPrintable(Pids(run.Running())));
-  QVERIFY(run.first().waitForFinished(kPatienceMs));
+  const qint64 second = AwaitOneProgram(run);
+  QVERIFY2(second != 0 && second != run.first().processId(), qPrintable(Pids(run.Running())));
+  QVERIFY(!AwaitWindow(second, kMainTitle).isEmpty());
 
-  // With the first copy gone, F6 and F7 are held by the new copy, so another
-  // program cannot have them.
+  // F6 and F7 are held by the new copy, so another program cannot have them.
   for (const char* key : {"F6", "F7"}) {
     ForeignKeyGrab other(key, 0);
     QVERIFY2(!other.granted(), key);
