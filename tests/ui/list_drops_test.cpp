@@ -102,26 +102,6 @@ DropOutcome DragAndDrop(QAbstractItemView& view, QMimeData& data, Qt::DropAction
   return outcome;
 }
 
-// Chooses `names` in `folder` the way a user types them into the file dialog.
-std::function<int(QFileDialog&)> ChooseFiles(const QString& folder, const QStringList& names) {
-  return [folder, names](QFileDialog& dialog) {
-    dialog.setDirectory(folder);
-    QStringList quoted;
-    for (const QString& name : names) {
-      quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
-    }
-    dialog.selectFile(quoted.join(QLatin1Char(' ')));
-    return static_cast<int>(QDialog::Accepted);
-  };
-}
-
-std::function<int(QFileDialog&)> ChooseFolder(const QString& folder) {
-  return [folder](QFileDialog& dialog) {
-    dialog.selectFile(folder);
-    return static_cast<int>(QDialog::Accepted);
-  };
-}
-
 }  // namespace
 
 class ListDropsTest : public QObject {

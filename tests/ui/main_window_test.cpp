@@ -69,26 +69,6 @@ std::unique_ptr<MainWindow> ShownWindow(const MainWindowDescription& description
   return window;
 }
 
-// Chooses `names` in `folder` the way a user types them into the file dialog.
-std::function<int(QFileDialog&)> ChooseFiles(const QString& folder, const QStringList& names) {
-  return [folder, names](QFileDialog& dialog) {
-    dialog.setDirectory(folder);
-    QStringList quoted;
-    for (const QString& name : names) {
-      quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
-    }
-    dialog.selectFile(quoted.join(QLatin1Char(' ')));
-    return static_cast<int>(QDialog::Accepted);
-  };
-}
-
-std::function<int(QFileDialog&)> ChooseFolder(const QString& folder) {
-  return [folder](QFileDialog& dialog) {
-    dialog.selectFile(folder);
-    return static_cast<int>(QDialog::Accepted);
-  };
-}
-
 QColor PixelAt(const QImage& image, const QPoint& point) {
   return image.pixelColor(point);
 }

@@ -97,3 +97,22 @@ std::optional<MainWindowDescription> EnglishDescription() {
   }
   return english->mainWindow;
 }
+
+std::function<int(QFileDialog&)> ChooseFiles(const QString& folder, const QStringList& names) {
+  return [folder, names](QFileDialog& dialog) {
+    dialog.setDirectory(folder);
+    QStringList quoted;
+    for (const QString& name : names) {
+      quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    }
+    dialog.selectFile(quoted.join(QLatin1Char(' ')));
+    return static_cast<int>(QDialog::Accepted);
+  };
+}
+
+std::function<int(QFileDialog&)> ChooseFolder(const QString& folder) {
+  return [folder](QFileDialog& dialog) {
+    dialog.selectFile(folder);
+    return static_cast<int>(QDialog::Accepted);
+  };
+}

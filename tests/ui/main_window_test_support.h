@@ -49,6 +49,11 @@ class DialogAnswers {
   QStringList failures;
 };
 
+// Answers for DialogAnswers: `names` in `folder` chosen in the file dialog the way a
+// user types them, and `folder` chosen in the folder browser.
+std::function<int(QFileDialog&)> ChooseFiles(const QString& folder, const QStringList& names);
+std::function<int(QFileDialog&)> ChooseFolder(const QString& folder);
+
 // Makes a fresh temporary folder that holds a language module file the current
 // directory, for the rest of the test program: the window's creation then finds
 // the module in place and neither writes one nor starts the program anew.
