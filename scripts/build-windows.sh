@@ -12,12 +12,12 @@
 # Wine.
 #
 #   scripts/build-windows.sh
-# Environment: TRESSEL_WINDOWS_BUILD (build folder, default build/windows),
+# Environment: TRESSEL_WINDOWS_BUILD (build folder, default build/windows-app),
 #              TRESSEL_DIST (output folder, default dist).
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${TRESSEL_WINDOWS_BUILD:-$repo/build/windows}
+build_dir=${TRESSEL_WINDOWS_BUILD:-$repo/build/windows-app}
 dist_root=${TRESSEL_DIST:-$repo/dist}
 triple=x86_64-w64-mingw32
 
@@ -41,7 +41,7 @@ cmake -S "$repo" -B "$build_dir" -G Ninja \
   -DCMAKE_PREFIX_PATH="$qt_prefix" \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-  -DTRESSEL_BUILD_TESTS=OFF -DTRESSEL_BUILD_BENCH=OFF
+  -DTRESSEL_BUILD_UI=ON -DTRESSEL_BUILD_TESTS=OFF -DTRESSEL_BUILD_BENCH=OFF
 cmake --build "$build_dir" --target Tressel tressel-copy
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
