@@ -1,3 +1,12 @@
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+TEST(CopyFileTest, PosixCasesOnWindows) {
+  GTEST_SKIP() << "POSIX only: the cases build their faults with POSIX calls (RLIMIT_FSIZE, FIFOs, "
+                  "sockets, device nodes, umask, mode bits, hard links, symbolic links); the "
+                  "Windows file layer is tried in platform_win32_test.cpp";
+}
+#else
 #include "core/copy/copy_file.h"
 #include "support/case_name.h"
 
@@ -735,3 +744,4 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tressel
+#endif  // _WIN32
