@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages that building, running and testing Tressel need,
 # skipping those already there.
 #
-#   scripts/install-deps.sh            the Linux build and its tests
+#   scripts/install-deps.sh            the Linux build and its tests, and the Windows
+#                                      build of the Qt-free program with its tests
 #   scripts/install-deps.sh --windows  the Windows build, its packages and its try
 #                                      under Wine (scripts/build-windows.sh and
 #                                      scripts/try-windows.sh call this)
@@ -16,6 +17,8 @@ packages=(
   fonts-font-awesome fonts-noto-core fonts-dejavu-core
   xvfb xauth xdotool x11-utils
   python3 time
+  # The Windows build of the Qt-free program and its tests under Wine.
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )
 
 windows_packages=(

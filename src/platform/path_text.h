@@ -13,6 +13,16 @@ inline constexpr char kSeparator = '\\';
 inline constexpr char kSeparator = '/';
 #endif
 
+// How texts for the user name the separator and the folders that a listing skips.
+#ifdef _WIN32
+inline constexpr std::string_view kSeparatorName = "'\\'";
+inline constexpr std::string_view kHiddenFolderName =
+    "A subfolder with the hidden or system attribute";
+#else
+inline constexpr std::string_view kSeparatorName = "'/'";
+inline constexpr std::string_view kHiddenFolderName = "A subfolder whose name begins with '.'";
+#endif
+
 // The longest path, in UTF-16 code units, that the file layer accepts.
 inline constexpr std::size_t kMaxPathUnits = 259;
 
