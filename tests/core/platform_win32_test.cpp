@@ -98,6 +98,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, false}),
     tressel::test::CaseName());
 
+TEST(ErrorTexts, TheSystemsCode3IsDescribedByTheSystemAndTheLengthRuleByItsReason) {
+  // ERROR_PATH_NOT_FOUND is 3, the code the length rule uses too; only the length
+  // rule says "path too long".
+  const platform::IoError system_error(ERROR_PATH_NOT_FOUND, "C:\\missing\\a.txt");
+  EXPECT_EQ(std::string(system_error.what()),
+            "C:\\missing\\a.txt: " + platform::SystemErrorText(ERROR_PATH_NOT_FOUND));
+  EXPECT_THAT(system_error.what(), ::testing::Not(::testing::HasSubstr("too long")));
+
+  TempDir dir;
+  const std::string source = dir / "source.txt";
+  test::WriteFileBytes(source, "x");
+  const std::string destination = dir / (std::string(platform::kMaxPathUnits, 'n') + ".txt");
+  std::vector<std::string> log;
+  test::RecordingIndicator progress(log);
+  try {
+    core::CopyFile(source, destination, progress);
+    FAIL() << "no failure raised";
+  } catch (const platform::IoError& error) {
+    EXPECT_EQ(error.code(), platform::kErrorPathTooLong);
+    EXPECT_EQ(std::string(error.what()), destination + ": path too long");
+  }
+}
+
 struct EntryCase {
   const char* name;
   DWORD attributes;
@@ -151,6 +174,15 @@ class RecordingObserver : public core::ListingObserver {
   }
   std::vector<std::string> not_read;
 };
+
+// Wine enforces no MAX_PATH, so the listing test below would pass without the
+// prefix; the folder layer's own path shows that it is there.
+TEST(LongPaths, FoldersAreOpenedThroughFullPrefixedPaths) {
+  TempDir dir;
+  test::MakeFolders(dir.text(), {"a/b"});
+  const platform::Folder folder = platform::Folder::Open(dir / "a/./b/../b");
+  EXPECT_EQ(folder.path(), L"\\\\?\\" + platform::ToWide(dir / "a/b/"));
+}
 
 TEST(LongPaths, FoldersPastMaxPathAreListedAndEntered) {
   TempDir dir;
