@@ -34,7 +34,9 @@ if [[ "${TRESSEL_SKIP_WINDOWS:-0}" != 1 ]]; then
   stop_wineserver
   trap stop_wineserver EXIT
   WINEPREFIX="$wine_prefix" "$wineserver" -p </dev/null >/dev/null 2>&1
-  # The prefix is made (once) by the first program run in it.
+  # The prefix is made (once) by the first program run in it, which also starts
+  # Wine's services; their output goes nowhere too, or they would hold ctest's pipes
+  # open and each test's listing would wait for its timeout.
   cmake/toolchains/wine-run.sh --prefix="$wine_prefix" cmd /c exit </dev/null >/dev/null 2>&1
   WINEPREFIX="$wine_prefix" ctest --preset windows </dev/null
   stop_wineserver

@@ -123,5 +123,11 @@ TEST(TresselCopyOnWindows, APersianNamedFileIsCopiedWholeIntoAPersianNamedTree) 
   EXPECT_FALSE(test::Exists(root + kFile));
 }
 
+TEST(TresselCopyOnWindows, PosixProcessCases) {
+  GTEST_SKIP() << "POSIX only: tressel_copy_test.cpp and hostile_trees_test.cpp drive the "
+                  "program through a pseudo-terminal, fork, a preloaded close(), signals, "
+                  "umask, mode bits, FIFOs, device nodes and symbolic links";
+}
+
 }  // namespace
 }  // namespace tressel
