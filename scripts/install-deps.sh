@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages that building, running and testing Tressel need,
 # skipping those already there.
 #
-#   scripts/install-deps.sh            the Linux build and its tests
+#   scripts/install-deps.sh            the Linux build and its tests, and the Windows
+#                                      build of the Qt-free program with its tests
 #   scripts/install-deps.sh --windows  the Windows build, its packages and its try
 #                                      under Wine (scripts/build-windows.sh and
 #                                      scripts/try-windows.sh call this)
@@ -18,6 +19,8 @@ packages=(
   python3 time
   # The Debian package and its checks.
   dpkg-dev file help2man lintian desktop-file-utils appstream bash-completion man-db
+  # The Windows build of the Qt-free program and its tests under Wine.
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )
 
 windows_packages=(

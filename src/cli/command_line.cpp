@@ -1,8 +1,15 @@
 #include "cli/command_line.h"
 
+#include <string>
+
+#include "platform/path_text.h"
+
 namespace tressel::cli {
 
-std::string_view HelpText() {
+namespace {
+
+// The help as it reads on POSIX; HelpText() puts it in this platform's words.
+std::string_view PosixHelpText() {
   return "Usage: tressel-copy FOLDER FILE...\n"
          "       tressel-copy --list FOLDER\n"
          "\n"
@@ -35,6 +42,26 @@ std::string_view HelpText() {
          "any copy failed or any folder (FOLDER itself included) could not be read, 2 for\n"
          "a usage error (no FILE, a FOLDER that names no folder, a FOLDER without visible\n"
          "subfolders); nothing is copied after a usage error.\n";
+}
+
+// `text` with each `from` replaced by `to`.
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string_view HelpText() {
+  // The separator and what makes a folder hidden are the platform's.
+  static const std::string text =
+      Replaced(Replaced(std::string(PosixHelpText()), "A subfolder whose name begins with '.'",
+                        platform::kHiddenFolderName),
+               "'/'", platform::kSeparatorName);
+  return text;
 }
 
 std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments) {

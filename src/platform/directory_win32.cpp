@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/directory.h"
+#include "platform/file_internal.h"
 #include "platform/io_error.h"
 #include "platform/path_text.h"
 #include "platform/wide_text.h"
@@ -37,6 +38,30 @@ bool IsLinkTag(DWORD tag) {
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber,
           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// The full form of `path` behind the \\?\ prefix, which lifts MAX_PATH from every
+// call made with it, so that the walk reaches folders however deep they lie. The
+// prefix also turns off the system's reading of "/", "." and "..", so the path is made
+// full (and thereby plain) first.
+std::wstring LongPathOf(const std::wstring& path) {
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) {
+    return path;
+  }
+  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) {
+    return path;  // the open that follows reports the error
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) {
+    return path;
+  }
+  full.resize(length);
+  if (full.starts_with(L"\\\\")) {
+    return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+  }
+  return L"\\\\?\\" + full;
 }
 
 std::wstring WithSeparator(std::wstring path) {
@@ -136,7 +161,7 @@ void Folder::Release() noexcept {
 }
 
 Folder Folder::Open(const std::string& path) {
-  const std::wstring folder = WithSeparator(ToWide(path));
+  const std::wstring folder = WithSeparator(LongPathOf(WithSeparator(ToWide(path))));
   // The user's text: links in it are followed (no FILE_FLAG_OPEN_REPARSE_POINT).
   HANDLE handle = ::CreateFileW(folder.c_str(), kFolderAccess, kFolderShare, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -309,14 +334,17 @@ bool DirectoryReader::IsSystem() const {
   return (state_->data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0;
 }
 
-bool DirectoryReader::IsFolder() {
-  // Links and junctions to folders carry the directory attribute themselves; the
-  // reparse tag (dwReserved0 when the reparse-point attribute is set) tells them.
-  const DWORD attributes = state_->data.dwFileAttributes;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLinkTag(state_->data.dwReserved0)) {
+bool internal::ListsAsFolder(std::uint32_t attributes, std::uint32_t reparse_tag) noexcept {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLinkTag(reparse_tag)) {
     return false;
   }
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool DirectoryReader::IsFolder() {
+  // Links and junctions to folders carry the directory attribute themselves; the
+  // reparse tag (dwReserved0 when the reparse-point attribute is set) tells them.
+  return internal::ListsAsFolder(state_->data.dwFileAttributes, state_->data.dwReserved0);
 }
 
 bool IsExistingFolder(const std::string& path) {

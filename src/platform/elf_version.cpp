@@ -1,6 +1,5 @@
 #include "platform/elf_version.h"
 
-#include <cerrno>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,7 +18,7 @@ constexpr std::uint64_t kLargestNoteRegion = 1 << 20;
 constexpr std::uint64_t kMostHeaders = 1 << 16;
 
 [[noreturn]] void Malformed() {
-  throw IoError(ENOEXEC, "no well-formed executable");
+  throw IoError(kErrorNotExecutable, "no well-formed executable");
 }
 
 // Bytes read from the file, decoded in the file's own byte order.
@@ -192,7 +191,7 @@ FileVersion ReadElfVersion(std::uint64_t file_size, const ReadAtFn& read_at) {
       return *version;
     }
   }
-  throw IoError(ENODATA, "no version data in the executable");
+  throw IoError(kErrorNoVersionData, "no version data in the executable");
 }
 
 }  // namespace tressel::platform

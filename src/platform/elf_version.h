@@ -19,8 +19,8 @@ inline constexpr std::uint32_t kVersionNoteType = 1;
 using ReadAtFn = std::function<std::size_t(std::uint64_t offset, std::span<std::byte> buffer)>;
 
 // Finds the version note in an ELF file of `file_size` bytes. Throws IoError:
-// ENOEXEC when the file is no well-formed ELF file, ENODATA when it holds no
-// version note; a failing read passes its own error through.
+// kErrorNotExecutable when the file is no well-formed ELF file, kErrorNoVersionData when it holds
+// no version note; a failing read passes its own error through.
 FileVersion ReadElfVersion(std::uint64_t file_size, const ReadAtFn& read_at);
 
 }  // namespace tressel::platform

@@ -20,3 +20,23 @@ namespace tressel::platform::internal {
 void RefuseUnlessRegular(EntryType type, const std::string& path);
 
 }  // namespace tressel::platform::internal
+
+#ifdef _WIN32
+#include <cstdint>
+
+namespace tressel::platform::internal {
+
+// Whether creating a file with ordinary attributes may empty an existing file that
+// carries `attributes` (FILE_ATTRIBUTE_* bits). CREATE_ALWAYS with
+// FILE_ATTRIBUTE_NORMAL refuses a hidden or system file with ERROR_ACCESS_DENIED, and
+// a read-only one cannot be opened for writing; the file layer opens with
+// OPEN_ALWAYS (it compares identities before emptying) and holds to the same rule.
+bool CreateMayReplace(std::uint32_t attributes) noexcept;
+
+// Whether a folder entry with `attributes` and, when it is a reparse point,
+// `reparse_tag` is a folder the listing enters: links, junctions and mount points
+// carry the directory attribute too, and are never entered.
+bool ListsAsFolder(std::uint32_t attributes, std::uint32_t reparse_tag) noexcept;
+
+}  // namespace tressel::platform::internal
+#endif

@@ -25,7 +25,7 @@ constexpr int kClosed = -1;
 
 void CheckPathLength(const std::string& path) {
   if (Utf16Length(path) > kMaxPathUnits) {
-    throw IoError(kErrorPathTooLong, path);
+    throw IoError(kErrorPathTooLong, path, "path too long");
   }
 }
 

@@ -29,11 +29,16 @@ FileVersion ReadFileVersion(const std::string& path) {
   }
   void* fixed = nullptr;
   UINT fixed_size = 0;
+  // VerQueryValueW sets no error code of its own: a missing or damaged fixed part
+  // is reported as missing version data, not with whatever code came before.
   if (!::VerQueryValueW(data.data(), L"\\", &fixed, &fixed_size) || fixed == nullptr ||
       fixed_size < sizeof(VS_FIXEDFILEINFO)) {
-    ThrowLastError(path);
+    throw IoError(kErrorNoVersionData, path);
   }
   const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+  if (info->dwSignature != VS_FFI_SIGNATURE) {
+    throw IoError(kErrorNoVersionData, path);
+  }
   return {info->dwFileVersionMS, info->dwFileVersionLS};
 }
 

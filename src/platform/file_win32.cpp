@@ -19,7 +19,7 @@ constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 void CheckPathLength(const std::string& path) {
   if (Utf16Length(path) > kMaxPathUnits) {
-    throw IoError(kErrorPathTooLong, path);
+    throw IoError(kErrorPathTooLong, path, "path too long");
   }
 }
 
@@ -36,7 +36,19 @@ BY_HANDLE_FILE_INFORMATION InfoOf(HANDLE handle, const std::string& path) {
   return info;
 }
 
+// Refuses, as CREATE_ALWAYS would, to empty the existing file behind `handle`.
+void RefuseUnlessReplaceable(const BY_HANDLE_FILE_INFORMATION& info, const std::string& path) {
+  if (!internal::CreateMayReplace(info.dwFileAttributes)) {
+    throw IoError(ERROR_ACCESS_DENIED, path);
+  }
+}
+
 }  // namespace
+
+bool internal::CreateMayReplace(std::uint32_t attributes) noexcept {
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+  return (attributes & kKept) == 0;
+}
 
 File::File(Handle handle, std::string path) noexcept : handle_(handle), path_(std::move(path)) {}
 
@@ -84,9 +96,11 @@ std::optional<File> File::CreateAlways(const std::string& path,
     throw IoError(static_cast<int>(::GetLastError()), path);
   }
   File file(handle, path);
-  if (unless_same_as && file.GetStatus().identity == *unless_same_as) {
+  const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle, path);
+  if (unless_same_as && IdentityOf(info) == *unless_same_as) {
     return std::nullopt;
   }
+  RefuseUnlessReplaceable(info, path);
   if (!::SetEndOfFile(handle)) {
     throw IoError(static_cast<int>(::GetLastError()), path);
   }
@@ -131,6 +145,7 @@ std::optional<File::Created> File::CreateIn(const Folder& folder, std::string_vi
   if (rules.keep.Contains(identity)) {
     return std::nullopt;
   }
+  RefuseUnlessReplaceable(info, path);
   if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !::SetEndOfFile(handle)) {
     throw IoError(static_cast<int>(::GetLastError()), path);
   }

@@ -1,15 +1,17 @@
 #include "platform/io_error.h"
 
-#include <cstring>
-
 namespace tressel::platform {
 
 namespace {
 
 std::string Describe(int code) {
   switch (code) {
+#ifndef _WIN32
+    // On Windows 3 is also ERROR_PATH_NOT_FOUND, which the system's text describes;
+    // the length checks give their own reason.
     case kErrorPathTooLong:
       return "path too long";
+#endif
     case kErrorShortWrite:
       return "short write";
     case kErrorNotRegularFile:
@@ -28,14 +30,5 @@ IoError::IoError(int code, const std::string& context)
 
 IoError::IoError(int code, const std::string& context, std::string_view reason)
     : std::runtime_error(context + ": " + std::string(reason)), code_(code) {}
-
-std::string SystemErrorText(int code) {
-  std::string text = std::strerror(code);
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
-    text.pop_back();
-  }
-  return text;
-}
 
 }  // namespace tressel::platform

@@ -43,7 +43,13 @@ inline constexpr int kErrorIsFolder = 5;  // ERROR_ACCESS_DENIED, what CreateFil
 inline constexpr int kErrorNotFolder = 267;  // ERROR_DIRECTORY
 // There is no entry of that name.
 inline constexpr int kErrorNotFound = 2;  // ERROR_FILE_NOT_FOUND
+// The version readers' failures, as the system itself names them, so that no code
+// of the program's own stands for another of the system's.
+inline constexpr int kErrorNotExecutable = 193;   // ERROR_BAD_EXE_FORMAT
+inline constexpr int kErrorNoVersionData = 1813;  // ERROR_RESOURCE_TYPE_NOT_FOUND
 #else
+inline constexpr int kErrorNotExecutable = ENOEXEC;
+inline constexpr int kErrorNoVersionData = ENODATA;
 inline constexpr int kErrorEndedEarly = ENODATA;
 inline constexpr int kErrorIsLink = ELOOP;  // what O_NOFOLLOW makes open() say
 inline constexpr int kErrorIsFolder = EISDIR;

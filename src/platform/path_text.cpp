@@ -56,8 +56,10 @@ std::size_t Utf16Length(std::string_view utf8) {
 
 bool FolderPathTooLong(std::string_view folder) {
 #ifdef _WIN32
-  constexpr std::size_t kMaxPath = 260;  // MAX_PATH, the terminating null included
-  return Utf16Length(folder) + 3 >= kMaxPath;
+  // The folder layer reads folders through \\?\-prefixed full paths, whose limit is
+  // 32767 units with the terminating null (the prefix and "*.*" included).
+  constexpr std::size_t kMaxLongPath = 32767;
+  return Utf16Length(folder) + 4 + 3 >= kMaxLongPath;
 #else
   return folder.size() >= PATH_MAX;
 #endif

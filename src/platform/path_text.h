@@ -13,12 +13,23 @@ inline constexpr char kSeparator = '\\';
 inline constexpr char kSeparator = '/';
 #endif
 
+// How texts for the user name the separator and the folders that a listing skips.
+#ifdef _WIN32
+inline constexpr std::string_view kSeparatorName = "'\\'";
+inline constexpr std::string_view kHiddenFolderName =
+    "A subfolder with the hidden or system attribute";
+#else
+inline constexpr std::string_view kSeparatorName = "'/'";
+inline constexpr std::string_view kHiddenFolderName = "A subfolder whose name begins with '.'";
+#endif
+
 // The longest path, in UTF-16 code units, that the file layer accepts.
 inline constexpr std::size_t kMaxPathUnits = 259;
 
 // True when the folder path `folder` (ending with a separator) is longer than the
-// system takes as a path (PATH_MAX bytes here; MAX_PATH units with the search pattern
-// "*.*" on Windows), so that nothing in it could be named by a path.
+// system takes as a path (PATH_MAX bytes here; on Windows 32767 units with the
+// \\?\ prefix and the search pattern "*.*" that the folder layer adds), so that
+// nothing in it could be named by a path.
 bool FolderPathTooLong(std::string_view folder);
 
 // Length of a UTF-8 text in UTF-16 code units. A byte that is not part of a valid

@@ -1,3 +1,11 @@
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+TEST(CollectSubfoldersTest, PosixCasesOnWindows) {
+  GTEST_SKIP() << "POSIX only: the trees use dot-named hidden folders, mode bits, another user and "
+                  "openat() chains; the Windows listing is tried in platform_win32_test.cpp";
+}
+#else
 #include "core/listing/collect_subfolders.h"
 #include "support/case_name.h"
 
@@ -514,3 +522,4 @@ TEST_F(CollectSubfoldersTest, RefusedLineReachesTheCallerWithEntriesSoFarKept) {
 
 }  // namespace
 }  // namespace tressel::core
+#endif  // _WIN32

@@ -1,15 +1,18 @@
 #include "core/copy/copy_file.h"
 #include "support/case_name.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -75,11 +78,14 @@ TEST_P(CopyFileBlocks, CopiesWholeBlocksAndAdvancesTheIndicatorOncePerBlock) {
   const std::string destination = dir / "destination.bin";
   WriteFileBytes(source, PatternBytes(param.size));
 
-  const std::uint64_t calibration = test::ReadCallsSoFar();
-  const std::uint64_t overhead = test::ReadCallsSoFar() - calibration;
-  const std::uint64_t before = test::ReadCallsSoFar();
+  // The system's count of read calls (none under Wine: the blocks show in the
+  // indicator's positions only).
+  const bool counts_reads = *test::PosixMeansMissing() == '\0';
+  const std::uint64_t calibration = counts_reads ? test::ReadCallsSoFar() : 0;
+  const std::uint64_t overhead = counts_reads ? test::ReadCallsSoFar() - calibration : 0;
+  const std::uint64_t before = counts_reads ? test::ReadCallsSoFar() : 0;
   EXPECT_EQ(CopyFile(source, destination, indicator), CopyOutcome::kCopied);
-  const std::uint64_t reads = test::ReadCallsSoFar() - before - overhead;
+  const std::uint64_t reads = counts_reads ? test::ReadCallsSoFar() - before - overhead : 0;
 
   EXPECT_EQ(ReadFileBytes(destination), PatternBytes(param.size));
   std::vector<std::string> expected = {"min 0", "max " + std::to_string(param.size), "pos 0"};
@@ -87,7 +93,9 @@ TEST_P(CopyFileBlocks, CopiesWholeBlocksAndAdvancesTheIndicatorOncePerBlock) {
     expected.push_back("pos " + std::to_string(position));
   }
   EXPECT_THAT(log, ElementsAreArray(expected));
-  EXPECT_EQ(reads, param.positions.size()) << "one read per block, none past the size";
+  if (counts_reads) {
+    EXPECT_EQ(reads, param.positions.size()) << "one read per block, none past the size";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,11 +125,12 @@ TEST_F(CopyFileTest, EachCopyStartsItsIndicatorAtZeroAndEndsAtItsOwnSize) {
 
 TEST_F(CopyFileTest, AMissingSourceFailsWithoutCreatingTheDestination) {
   EXPECT_EQ(ErrorCodeOf([&] { CopyFile(dir / "missing", dir / "destination", indicator); }),
-            ENOENT);
+            platform::kErrorNotFound);
   EXPECT_FALSE(Exists(dir / "destination"));
   EXPECT_TRUE(log.empty());
 }
 
+#ifndef _WIN32  // mode bits and another user
 TEST_F(CopyFileTest, AReadOnlySourceFailsAtTheOpenWithoutCreatingTheDestination) {
   WriteFileBytes(dir / "source", "content");
   fs::permissions(dir / "source",
@@ -149,21 +158,26 @@ TEST_F(CopyFileTest, ADestinationThatCannotBeWrittenFailsAndKeepsItsContent) {
   EXPECT_EQ(ReadFileBytes(dir / "destination"), "old content");
 }
 
+#endif
+
 TEST_F(CopyFileTest, AFolderWhereTheDestinationFileShouldBeFailsAndStaysAFolder) {
   WriteFileBytes(dir / "source", "content");
   fs::create_directory(dir / "destination");
   WriteFileBytes(dir / "destination/inside", "kept");
-  EXPECT_EQ(ErrorCodeOf([&] { CopyFile(dir / "source", dir / "destination", indicator); }), EISDIR);
+  EXPECT_EQ(ErrorCodeOf([&] { CopyFile(dir / "source", dir / "destination", indicator); }),
+            platform::kErrorIsFolder);
   EXPECT_TRUE(fs::is_directory(dir / "destination"));
   EXPECT_EQ(ReadFileBytes(dir / "destination/inside"), "kept");
 }
 
+#ifndef _WIN32  // the code differs between Windows and Wine
 TEST_F(CopyFileTest, AMissingDestinationFolderFailsAndIsNotCreated) {
   WriteFileBytes(dir / "source", "content");
   EXPECT_EQ(ErrorCodeOf([&] { CopyFile(dir / "source", dir / "no/such/file", indicator); }),
             ENOENT);
   EXPECT_FALSE(Exists(dir / "no"));
 }
+#endif
 
 // --- Path length ----------------------------------------------------------------
 
@@ -172,12 +186,12 @@ TEST_F(CopyFileTest, AMissingDestinationFolderFailsAndIsNotCreated) {
 std::string PathOfUnits(const std::string& base, std::size_t units, const std::string& letter) {
   std::string path = base;
   while (platform::Utf16Length(path) + 1 + 100 < units) {
-    path += "/";
+    path += platform::kSeparator;
     for (int i = 0; i < 100; ++i) {
       path += letter;
     }
   }
-  path += "/";
+  path += platform::kSeparator;
   while (platform::Utf16Length(path) < units) {
     path += letter;
   }
@@ -199,8 +213,8 @@ TEST_P(CopyFilePathLength, PathsLongerThan259UnitsFailWithCode3BeforeTheyAreOpen
   // Persian letters: two bytes each in UTF-8, one unit each in UTF-16.
   const std::string source = PathOfUnits(dir / "s", param.source_units, "پ");
   const std::string destination = PathOfUnits(dir / "d", param.destination_units, "ب");
-  fs::create_directories(fs::path(source).parent_path());
-  fs::create_directories(fs::path(destination).parent_path());
+  fs::create_directories(test::PathOf(source).parent_path());
+  fs::create_directories(test::PathOf(destination).parent_path());
   WriteFileBytes(source, "content");
   ASSERT_EQ(platform::Utf16Length(source), param.source_units);
   ASSERT_EQ(platform::Utf16Length(destination), param.destination_units);
@@ -242,6 +256,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, Utf16LengthTable,
                                            UnitsCase{"OverlongEncoding", "\xC0\xAF", 2}),
                          tressel::test::CaseName());
 
+#ifdef _WIN32
+TEST(CopyFilePosixCases, OnWindows) {
+  GTEST_SKIP() << "POSIX only: hard links, RLIMIT_FSIZE, FIFOs, sockets, device nodes, umask, "
+                  "mode bits, another user, symbolic links and the close seam's faults; the "
+                  "Windows file layer's own cases are in platform_win32_test.cpp";
+}
+#else
 // --- The same file ----------------------------------------------------------------
 
 struct SameFileCase {
@@ -700,6 +721,8 @@ TEST_F(CopyFileTest, AFolderTheUserGaveThroughALinkIsFollowed) {
             CopyOutcome::kCopied);
   EXPECT_EQ(ReadFileBytes(dir / "real/inner/notes.txt"), "notes");
 }
+
+#endif  // _WIN32
 
 // --- Indicator scale for files of 2 GiB and more ------------------------------------
 

@@ -70,11 +70,11 @@ class CopyRunTest : public ::testing::Test {
   void Run() { core::RunCopy({sources, folders, folder_progress, file_progress, notices}); }
   // A folder below the test folder, as a folder entry ending with a separator.
   std::string Folder(const std::string& name) {
-    fs::create_directories(dir.path() / name);
-    return dir / name + "/";
+    fs::create_directories(test::PathOf(dir / name));
+    return test::Native(dir / name + "/");
   }
   std::string Source(const std::string& name, const std::string& content) {
-    fs::create_directories(fs::path(dir / name).parent_path());
+    fs::create_directories(test::PathOf(dir / name).parent_path());
     WriteFileBytes(dir / name, content);
     return dir / name;
   }
@@ -127,9 +127,9 @@ TEST_F(CopyRunTest, CopiesFolderMajorAndCountsTheFolderBeforeItsCopies) {
   }
   EXPECT_THAT(log, ElementsAreArray(expected));
   for (const char* folder : {"d1", "d2"}) {
-    EXPECT_EQ(ReadFileBytes(dir / folder + "/one"), "1");
-    EXPECT_EQ(ReadFileBytes(dir / folder + "/two"), "22");
-    EXPECT_EQ(ReadFileBytes(dir / folder + "/three"), "333");
+    EXPECT_EQ(ReadFileBytes(dir / (std::string(folder) + "/one")), "1");
+    EXPECT_EQ(ReadFileBytes(dir / (std::string(folder) + "/two")), "22");
+    EXPECT_EQ(ReadFileBytes(dir / (std::string(folder) + "/three")), "333");
   }
   EXPECT_THAT(notices.shown, ElementsAre(Message(core::texts::kCompletion)));
 }
@@ -215,6 +215,10 @@ TEST_F(CopyRunTest, ASourceInsideADestinationFolderIsNotOverwrittenByAnotherSour
 }
 
 TEST_F(CopyRunTest, AListedFolderReplacedByALinkGetsNoCopyAndTheRunGoesOn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine creates no symbolic links; a folder link is refused by the Windows "
+                  "folder layer's own entry rule (ListedEntries in platform_win32_test.cpp)";
+#endif
   sources.paths = {Source("src/a", "A"), Source("src/b", "B")};
   folders.entries = {Folder("tree/x"), Folder("tree/y")};
   fs::create_directory(dir / "outside");
@@ -248,6 +252,19 @@ TEST_P(DestinationPathTable, IsTheFolderEntryDirectlyFollowedByTheFileName) {
   EXPECT_EQ(core::DestinationPath(GetParam().folder, GetParam().source), GetParam().expected);
 }
 
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DestinationPathTable,
+    ::testing::Values(DestinationCase{"Plain", "C:\\d\\", "C:\\s\\a.txt", "C:\\d\\a.txt"},
+                      DestinationCase{"NoSeparatorInSource", "C:\\d\\", "a.txt", "C:\\d\\a.txt"},
+                      DestinationCase{"DoubledSeparatorKept", "C:\\d\\\\", "C:\\s\\a",
+                                      "C:\\d\\\\a"},
+                      DestinationCase{"NoTrailingSeparator", "C:\\d", "C:\\s\\a", "C:\\da"},
+                      // The name begins after a drive's colon too.
+                      DestinationCase{"DriveRelativeSource", "C:\\d\\", "D:a.txt", "C:\\d\\a.txt"},
+                      DestinationCase{"EmptyEntry", "", "C:\\s\\a", "a"}),
+    tressel::test::CaseName());
+#else
 INSTANTIATE_TEST_SUITE_P(
     Paths, DestinationPathTable,
     ::testing::Values(DestinationCase{"Plain", "/d/", "/s/a.txt", "/d/a.txt"},
@@ -258,6 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DestinationCase{"BackslashIsPartOfTheName", "/d/", "/s/x\\y", "/d/x\\y"},
                       DestinationCase{"EmptyEntry", "", "/s/a", "a"}),
     tressel::test::CaseName());
+
+#endif
 
 }  // namespace
 }  // namespace tressel

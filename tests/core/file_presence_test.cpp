@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include "platform/directory.h"
 #include "test_support.h"
@@ -24,6 +25,11 @@ struct PresenceCase {
 class FileExistsTable : public ::testing::TestWithParam<PresenceCase> {};
 
 TEST_P(FileExistsTable, DecidesLikeTheModuleTestNeeds) {
+#ifdef _WIN32
+  if (std::string_view(GetParam().what).find("link") != std::string_view::npos) {
+    GTEST_SKIP() << "Wine creates no symbolic links";
+  }
+#endif
   TempDir dir;
   GetParam().make(dir);
   EXPECT_EQ(platform::FileExists(dir / "entry"), GetParam().exists) << GetParam().what;
@@ -56,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
                      false}));
 
 TEST(FileExists, ALinkCountsOnlyWhenItsTargetOpensForReading) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine creates no symbolic links, and mode bits do not stop reading";
+#endif
   TempDir dir;
   test::WriteFileBytes(dir / "target", "x");
   fs::permissions(dir / "target", fs::perms::owner_write);
@@ -73,6 +82,9 @@ TEST(FileExists, ALinkCountsOnlyWhenItsTargetOpensForReading) {
 }
 
 TEST(FileExists, AFolderThatCannotBeEnteredIsSearched) {
+  if (*test::PosixMeansMissing() != '\0') {
+    GTEST_SKIP() << test::PosixMeansMissing();
+  }
   TempDir dir;
   fs::create_directory(dir / "closed");
   test::WriteFileBytes(dir / "closed/file", "x");
@@ -96,7 +108,7 @@ TEST(EntryNamesIn, ListsEveryEntryButTheDots) {
   test::WriteFileBytes(dir / "a", "");
   fs::create_directory(dir / "B");
   test::WriteFileBytes(dir / ".hidden", "");
-  EXPECT_THAT(platform::EntryNamesIn(dir.path().string()),
+  EXPECT_THAT(platform::EntryNamesIn(dir.text()),
               ::testing::UnorderedElementsAre("a", "B", ".hidden"));
   EXPECT_THAT(platform::EntryNamesIn(dir / "absent"), ::testing::IsEmpty());
 }

@@ -1,3 +1,12 @@
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+TEST(FolderTest, PosixCasesOnWindows) {
+  GTEST_SKIP()
+      << "POSIX only: the cases move and replace folders with POSIX calls and symbolic links, "
+         "which Wine does not create; the Windows folder layer is tried in platform_win32_test.cpp";
+}
+#else
 // The platform layer's open folder: relative opens that never follow a link, the way
 // back up through "..", and a removal that takes only the file it was meant for.
 #include "platform/directory.h"
@@ -190,3 +199,4 @@ TEST_F(FolderTest, CreateInGivesAFileThatWritesBlockingAgain) {
 
 }  // namespace
 }  // namespace tressel::platform
+#endif  // _WIN32

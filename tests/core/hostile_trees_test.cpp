@@ -1,3 +1,11 @@
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+TEST(HostileTrees, PosixCasesOnWindows) {
+  GTEST_SKIP() << "POSIX only: the hostile trees are made of FIFOs, sockets, device nodes, bind "
+                  "mounts and symbolic links, which Windows (and Wine) lack";
+}
+#else
 // The hostile trees of tests/support/hostile_trees.h through the core, as the window
 // drives it: the folder chosen in the browser, the files from the file dialog, Start.
 #include "support/hostile_trees.h"
@@ -43,7 +51,7 @@ class Parts final : public core::Counter,
                     public core::ProgressIndicator {
  public:
   void SetText(const std::string&) override {}
-  std::optional<std::vector<std::string>> Execute() override { return files; }
+  std::optional<std::vector<std::string> > Execute() override { return files; }
   std::string Text() override { return {}; }
   void ShowError(std::string_view text) override {
     (text == core::texts::kCopyFailed ? copy_errors : other_notices) += 1;
@@ -236,3 +244,4 @@ TEST(HostileTreeThroughTheWindowsHandlers,
 
 }  // namespace
 }  // namespace tressel::test
+#endif  // _WIN32

@@ -154,11 +154,12 @@ std::vector<std::string> Nothing(const std::string&) {
 class FolderListing : public ::testing::TestWithParam<ListingCase> {
  protected:
   void SetUp() override {
-    MakeFolders(dir_.path(), {"A/A1", "A/A2", "B", ".hidden/C"});
+    MakeFolders(dir_.text(), {"A/A1", "A/A2", "B", ".hidden/C"});
+    test::MakeHidden(dir_ / ".hidden");
     test::WriteFileBytes(dir_ / "file.txt", "x");
     fakes_.folders.Append("entry from before");
   }
-  std::string Root() const { return dir_.path().string(); }
+  std::string Root() const { return dir_.text(); }
 
   TempDir dir_;
   Fakes fakes_;
@@ -197,18 +198,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListingCase{"Folder", [](const std::string& r) { return r; },
                     [](const std::string& r) {
-                      return Prefixed(r + "/", {"A/", "A/A1/", "A/A2/", "B/"});
+                      return test::Native(Prefixed(r + "/", {"A/", "A/A1/", "A/A2/", "B/"}));
                     }},
-        ListingCase{"TrailingSeparatorDoubled", [](const std::string& r) { return r + "/"; },
+        ListingCase{"TrailingSeparatorDoubled",
+                    [](const std::string& r) { return test::Native(r + "/"); },
                     [](const std::string& r) {
-                      return Prefixed(r + "//", {"A/", "A/A1/", "A/A2/", "B/"});
+                      return test::Native(Prefixed(r + "//", {"A/", "A/A1/", "A/A2/", "B/"}));
                     }},
-        ListingCase{"FolderWithoutSubfolders", [](const std::string& r) { return r + "/B"; },
-                    Nothing},
+        ListingCase{"FolderWithoutSubfolders",
+                    [](const std::string& r) { return test::Native(r + "/B"); }, Nothing},
         ListingCase{"Quoted", [](const std::string& r) { return "\"" + r + "\""; }, Nothing},
         ListingCase{"LineBreak", [](const std::string& r) { return r + "\r\n"; }, Nothing},
-        ListingCase{"File", [](const std::string& r) { return r + "/file.txt"; }, Nothing},
-        ListingCase{"Missing", [](const std::string& r) { return r + "/missing"; }, Nothing},
+        ListingCase{"File", [](const std::string& r) { return test::Native(r + "/file.txt"); },
+                    Nothing},
+        ListingCase{"Missing", [](const std::string& r) { return test::Native(r + "/missing"); },
+                    Nothing},
         ListingCase{"EmptyTextListsNothing", [](const std::string&) { return std::string(); },
                     Nothing}),
     tressel::test::CaseName());
@@ -226,16 +230,17 @@ TEST(FolderHandlers, CancelledBrowserChangesNothing) {
 
 TEST(FolderHandlers, RefusedLineRaisesTheErrorNoticeKeepsTheEntriesAndRefreshesTheCounter) {
   TempDir dir;
-  MakeFolders(dir.path(), {"A/A1", "B", "C"});
+  MakeFolders(dir.text(), {"A/A1", "B", "C"});
   Fakes::capacity = 2;
   Fakes fakes;
   Fakes::capacity = 1000;
-  fakes.clipboard.text = dir.path().string();
+  fakes.clipboard.text = dir.text();
 
   fakes.Handlers().ListClipboardFolder();
 
-  const std::string root = dir.path().string() + "/";
-  EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre(root + "A/", root + "A/A1/"));
+  const std::string root = test::Native(dir.text() + "/");
+  EXPECT_THAT(EntriesOf(fakes.folders),
+              ElementsAre(test::Native(root + "A/"), test::Native(root + "A/A1/")));
   EXPECT_THAT(fakes.log, ElementsAre("Label1 2", Error(texts::kErrorOccurred)));
 }
 
@@ -323,12 +328,12 @@ TEST(FolderHandlers, ClearEmptiesTheListAndShowsZeroEvenWhenEmpty) {
 
 TEST(FolderHandlers, F7DuringTheErrorNoticeOfAListingShowsInTheList) {
   TempDir dir;
-  MakeFolders(dir.path(), {"A", "B"});
+  MakeFolders(dir.text(), {"A", "B"});
   Fakes::capacity = 2;
   Fakes fakes;
   Fakes::capacity = 1000;
-  MakeFolders(dir.path(), {"C"});
-  fakes.clipboard.text = dir.path().string();
+  MakeFolders(dir.text(), {"C"});
+  fakes.clipboard.text = dir.text();
   JobHandlers handlers = fakes.Handlers();
   fakes.notices.while_open = [&] {
     fakes.notices.while_open = nullptr;
@@ -338,7 +343,7 @@ TEST(FolderHandlers, F7DuringTheErrorNoticeOfAListingShowsInTheList) {
 
   handlers.ListClipboardFolder();
 
-  EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre(dir.path().string()));
+  EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre(dir.text()));
   EXPECT_THAT(fakes.log, ElementsAre("Label1 2", Error(texts::kErrorOccurred), "Label1 1"));
 }
 
@@ -361,9 +366,13 @@ class AddFiles : public ::testing::TestWithParam<AddCase> {};
 
 TEST_P(AddFiles, ResetsBothIndicatorsFirstThenAppendsUnderAGuardEach) {
   Fakes fakes;
-  fakes.files.rows.AppendRow("/before/old");
-  fakes.files.refused = GetParam().refused;
-  fakes.open_file.answer = GetParam().chosen;
+  fakes.files.rows.AppendRow(test::Native("/before/old"));
+  for (const std::string& refused : GetParam().refused) {
+    fakes.files.refused.insert(test::Native(refused));
+  }
+  if (GetParam().chosen) {
+    fakes.open_file.answer = test::Native(*GetParam().chosen);
+  }
 
   fakes.Handlers().AddFiles();
 
@@ -371,7 +380,7 @@ TEST_P(AddFiles, ResetsBothIndicatorsFirstThenAppendsUnderAGuardEach) {
   for (int i = 0; i < fakes.files.Count(); ++i) {
     rows.push_back(fakes.files.PathAt(i) + "|" + fakes.files.rows.RowAt(i).name);
   }
-  EXPECT_EQ(rows, GetParam().rows);
+  EXPECT_EQ(rows, test::Native(GetParam().rows));
   std::vector<std::string> log = {"folder pos 0", "file pos 0", "file dialog"};
   log.insert(log.end(), GetParam().log.begin(), GetParam().log.end());
   EXPECT_EQ(fakes.log, log);
@@ -381,9 +390,12 @@ TEST_P(AddFiles, ResetsBothIndicatorsFirstThenAppendsUnderAGuardEach) {
 // notices, but no dialog and no reset of the indicators (those belong to the click).
 TEST_P(AddFiles, AppendFilesAddsWhatTheDialogWouldHaveAdded) {
   Fakes fakes;
-  fakes.files.rows.AppendRow("/before/old");
-  fakes.files.refused = GetParam().refused;
-  const std::vector<std::string> paths = GetParam().chosen.value_or(std::vector<std::string>{});
+  fakes.files.rows.AppendRow(test::Native("/before/old"));
+  for (const std::string& refused : GetParam().refused) {
+    fakes.files.refused.insert(test::Native(refused));
+  }
+  const std::vector<std::string> paths =
+      test::Native(GetParam().chosen.value_or(std::vector<std::string>{}));
 
   fakes.Handlers().AppendFiles(paths);
 
@@ -391,7 +403,7 @@ TEST_P(AddFiles, AppendFilesAddsWhatTheDialogWouldHaveAdded) {
   for (int i = 0; i < fakes.files.Count(); ++i) {
     rows.push_back(fakes.files.PathAt(i) + "|" + fakes.files.rows.RowAt(i).name);
   }
-  EXPECT_EQ(rows, GetParam().rows);
+  EXPECT_EQ(rows, test::Native(GetParam().rows));
   EXPECT_EQ(fakes.log, GetParam().log);
 }
 
@@ -466,10 +478,14 @@ TEST(JobHandlersCopy, ListedTreeAndAddedFilesAreCopiedIntoEveryFolder) {
   TempDir dir;
   const std::string target = dir / "target";
   MakeFolders(target, {"A/A1", "A/A2", "B", "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87", ".hidden"});
+  test::MakeHidden(target + "/.hidden");
   const std::vector<std::pair<std::string, std::string>> sources = {
       {"plain.bin", test::PatternBytes(20000, 1)},
       {"with space \xD9\x81\xD8\xA7\xDB\x8C\xD9\x84.txt", test::PatternBytes(8194, 2)},
+#ifndef _WIN32
+      // Windows names are UTF-16: none holds bytes that are not UTF-8.
       {"raw\xFF\xFE.dat", test::PatternBytes(1, 3)},
+#endif
       {"empty", ""}};
   std::filesystem::create_directory(dir / "sources");
   std::vector<std::string> paths;
@@ -485,14 +501,15 @@ TEST(JobHandlersCopy, ListedTreeAndAddedFilesAreCopiedIntoEveryFolder) {
   fakes.folder_dialog.answer = target;
   handlers.ChooseFolder();
   ASSERT_EQ(fakes.folders.Count(), 5);
-  ASSERT_EQ(fakes.files.Count(), 4);
+  ASSERT_EQ(fakes.files.Count(), static_cast<int>(sources.size()));
   handlers.Start();
 
   EXPECT_THAT(fakes.notices.raised, ElementsAre("message " + std::string(texts::kCompletion)));
   for (const std::string folder :
        {"A/", "A/A1/", "A/A2/", "B/", "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87/"}) {
     for (const auto& [name, bytes] : sources) {
-      EXPECT_EQ(test::ReadFileBytes(target + "/" + folder + name), bytes) << folder << name;
+      EXPECT_EQ(test::ReadFileBytes(test::Native(target + "/" + folder) + name), bytes)
+          << folder << name;
     }
   }
   for (const auto& [name, bytes] : sources) {

@@ -50,7 +50,7 @@ struct BodyCase {
 class ModuleBodyTable : public ::testing::TestWithParam<BodyCase> {};
 
 TEST_P(ModuleBodyTable, CutsTheExtensionOfTheFileNameOnly) {
-  EXPECT_EQ(core::ModuleBody(GetParam().executable), GetParam().body);
+  EXPECT_EQ(core::ModuleBody(test::Native(GetParam().executable)), test::Native(GetParam().body));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,8 +148,9 @@ TEST_F(FindLanguageModuleTest, AModuleInAnotherFolderIsNotSeen) {
 }
 
 TEST(ModuleFilePath, JoinsTheDirectoryAsGivenWithTheName) {
-  EXPECT_EQ(core::ModuleFilePath("/home/user/tools"), "/home/user/tools/Tressel.ENU");
-  EXPECT_EQ(core::ModuleFilePath("/"), "//Tressel.ENU");
+  EXPECT_EQ(core::ModuleFilePath(test::Native("/home/user/tools")),
+            test::Native("/home/user/tools/Tressel.ENU"));
+  EXPECT_EQ(core::ModuleFilePath(test::Native("/")), test::Native("//Tressel.ENU"));
 }
 
 }  // namespace

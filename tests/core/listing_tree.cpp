@@ -2,11 +2,13 @@
 
 #include <filesystem>
 
+#include "test_support.h"
+
 namespace tressel::test {
 
 void MakeFolders(const std::string& root, std::initializer_list<std::string> relative_paths) {
   for (const std::string& relative : relative_paths) {
-    std::filesystem::create_directories(std::filesystem::path(root) / relative);
+    std::filesystem::create_directories(PathOf(root) / PathOf(relative));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/listing/memory_folder_list.h"
 #include "core/listing/memory_source_file_list.h"
 #include "listing_tree.h"
+#include "test_support.h"
 
 namespace tressel::core {
 namespace {
@@ -79,19 +80,19 @@ std::vector<std::string> PathsOf(const MemorySourceFileList& list) {
 
 TEST(MemorySourceFileList, RowsTakeTheirNameFromThePathOnce) {
   MemorySourceFileList list;
-  list.AppendRow("/data/report.pdf");
-  list.AppendRow("/data/report.pdf");
+  list.AppendRow(test::Native("/data/report.pdf"));
+  list.AppendRow(test::Native("/data/report.pdf"));
   list.AppendRow("plain");
-  list.AppendRow("/ends/with/");
+  list.AppendRow(test::Native("/ends/with/"));
 
   ASSERT_EQ(list.Count(), 4);
   EXPECT_EQ(list.RowAt(0).name, "report.pdf");
-  EXPECT_EQ(list.RowAt(1).path, "/data/report.pdf");
+  EXPECT_EQ(list.RowAt(1).path, test::Native("/data/report.pdf"));
   EXPECT_EQ(list.RowAt(2).name, "plain");
   EXPECT_EQ(list.RowAt(3).name, "");
 
-  list.SetPath(0, "/other/new.txt");
-  EXPECT_EQ(list.PathAt(0), "/other/new.txt");
+  list.SetPath(0, test::Native("/other/new.txt"));
+  EXPECT_EQ(list.PathAt(0), test::Native("/other/new.txt"));
   EXPECT_EQ(list.RowAt(0).name, "report.pdf");
 }
 

@@ -1,3 +1,11 @@
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+TEST(InTemporaryDirectory, PosixCasesOnWindows) {
+  GTEST_SKIP() << "POSIX only: the faults are mode bits, RLIMIT_FSIZE and another user; the module "
+                  "file on Windows is hidden and system, which platform_win32_test.cpp tries";
+}
+#else
 #include "core/startup/module_file.h"
 
 #include <gtest/gtest.h>
@@ -126,3 +134,4 @@ TEST(ResourceNotFound, NamesTheResource) {
 
 }  // namespace
 }  // namespace tressel
+#endif  // _WIN32

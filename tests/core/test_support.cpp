@@ -1,28 +1,27 @@
 #include "test_support.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/path_text.h"
 
 namespace tressel::test {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tressel-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  path_ = pattern;
-  // Reachable for the unprivileged child of RunInChild.
-  fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
+std::string Utf8(const fs::path& path) {
+  fs::path preferred = path;
+  preferred.make_preferred();
+  const std::u8string text = preferred.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+fs::path PathOf(const std::string& utf8) {
+  fs::path path(std::u8string(utf8.begin(), utf8.end()));
+  path.make_preferred();
+  return path;
 }
 
 TempDir::~TempDir() {
@@ -30,8 +29,20 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
+std::string Native(std::string text) {
+  std::replace(text.begin(), text.end(), '/', platform::kSeparator);
+  return text;
+}
+
+std::vector<std::string> Native(std::vector<std::string> texts) {
+  for (std::string& text : texts) {
+    text = Native(std::move(text));
+  }
+  return texts;
+}
+
 std::string TempDir::operator/(const std::string& relative) const {
-  return (path_ / relative).string();
+  return Utf8(path_ / PathOf(relative));
 }
 
 std::string PatternBytes(std::size_t size, unsigned seed) {
@@ -45,7 +56,7 @@ std::string PatternBytes(std::size_t size, unsigned seed) {
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     throw std::runtime_error("cannot write " + path);
@@ -53,7 +64,7 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) {
     throw std::runtime_error("cannot read " + path);
   }
@@ -64,7 +75,7 @@ std::string ReadFileBytes(const std::string& path) {
 
 bool Exists(const std::string& path) {
   std::error_code error;
-  return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+  return fs::symlink_status(PathOf(path), error).type() != fs::file_type::not_found;
 }
 
 void RecordingIndicator::SetMinimum(std::int32_t value) {
@@ -83,57 +94,6 @@ void RecordingIndicator::SetPosition(std::int32_t value) {
   if (after_position) {
     after_position();
   }
-}
-
-int RunInChild(const std::function<int()>& body, bool drop_privileges) {
-  const pid_t child = ::fork();
-  if (child < 0) {
-    throw std::runtime_error("fork failed");
-  }
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (drop_privileges && ::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      ::_exit(125);
-    }
-    int code = 126;
-    try {
-      code = body();
-    } catch (...) {
-      code = 127;
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::uint64_t ReadCallsSoFar() {
-  // One raw read per call: the kernel counts that read after producing the text,
-  // so two calls in a row differ by exactly one.
-  const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw std::runtime_error("no /proc/self/io");
-  }
-  char text[1024] = {};
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  const std::string content(text, n > 0 ? static_cast<std::size_t>(n) : 0);
-  const auto at = content.find("syscr:");
-  if (at == std::string::npos) {
-    throw std::runtime_error("no syscr in /proc/self/io");
-  }
-  return std::strtoull(content.c_str() + at + 6, nullptr, 10);
-}
-
-int OpenDescriptorCount() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    ++count;
-  }
-  return count;
 }
 
 }  // namespace tressel::test

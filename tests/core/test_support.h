@@ -4,11 +4,26 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/copy/progress_indicator.h"
 
 namespace tressel::test {
+
+// The UTF-8 text of `path` with the platform's separators, as the file layer takes
+// paths, and back.
+std::string Utf8(const std::filesystem::path& path);
+std::filesystem::path PathOf(const std::string& utf8);
+
+// `text` with each '/' replaced by the platform's separator, for expected paths
+// written with '/'.
+std::string Native(std::string text);
+std::vector<std::string> Native(std::vector<std::string> texts);
+
+// Makes the existing file or folder at `path` hidden as the platform knows it: its
+// name begins with a dot here; on Windows it gets the hidden attribute too.
+void MakeHidden(const std::string& path);
 
 // A folder of its own for one test, removed with everything in it afterwards.
 class TempDir {
@@ -19,7 +34,10 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  // The folder's path joined with `relative`, as a string.
+  // The folder's path as the file layer takes it: UTF-8.
+  std::string text() const { return Utf8(path_); }
+  // The folder's path joined with `relative` ('/' between names there stands for
+  // the platform's separator), as UTF-8.
   std::string operator/(const std::string& relative) const;
 
  private:
@@ -50,10 +68,18 @@ class RecordingIndicator : public core::ProgressIndicator {
   std::string prefix_;
 };
 
+// Why the POSIX means below (a forked child, another user, the system's counters of
+// reads and descriptors) are missing on this platform; empty where they are there.
+// Tests that need them skip with this reason.
+const char* PosixMeansMissing();
+
 // Runs `body` in a forked child and returns its exit code (or 128 + signal). As root
 // the child first drops to the unprivileged user nobody, so that permission bits
 // hold in it; `drop_privileges` false keeps the caller's user.
 int RunInChild(const std::function<int()>& body, bool drop_privileges);
+
+// The output and exit code of `program` run without arguments.
+std::pair<std::string, int> RunForOutput(const std::string& program);
 
 // The number of read() calls this process has made so far.
 std::uint64_t ReadCallsSoFar();

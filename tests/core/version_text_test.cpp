@@ -1,14 +1,17 @@
 #include "core/startup/version_text.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "core/startup/os_error.h"
 #include "platform/elf_version.h"
@@ -33,30 +36,8 @@ TEST_P(FileVersionTextTable, ReadsTheFirstTwoPartsFromTheFile) {
   EXPECT_EQ(core::FileVersionTextOf(GetParam().probe), GetParam().text);
 }
 
-// The output and exit code of `program` run without arguments.
 std::pair<std::string, int> RunProgram(const std::string& program) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipe_ends[1], STDOUT_FILENO);
-    ::close(pipe_ends[0]);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(126);
-  }
-  ::close(pipe_ends[1]);
-  std::string output;
-  char buffer[256];
-  ssize_t n = 0;
-  while ((n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0) {
-    output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  return test::RunForOutput(program);
 }
 
 TEST_P(FileVersionTextTable, TheRunningProgramReadsItsOwnFile) {
@@ -96,10 +77,24 @@ int OsErrorCodeOf(F&& body) {
 }
 
 TEST(FileVersionText, MessageOfASystemErrorNamesCodeAndSystemText) {
+#ifdef _WIN32
+  // The system's message table, not the C library's errno texts.
+  EXPECT_EQ(core::OsErrorMessage(ERROR_FILE_NOT_FOUND),
+            "System Error.  Code: 2.\r\n" + platform::SystemErrorText(ERROR_FILE_NOT_FOUND));
+  EXPECT_THAT(platform::SystemErrorText(ERROR_FILE_NOT_FOUND),
+              ::testing::AllOf(::testing::HasSubstr("ile not found"),
+                               ::testing::Not(::testing::EndsWith("."))));
+  EXPECT_THAT(platform::SystemErrorText(ERROR_ACCESS_DENIED),
+              ::testing::AllOf(::testing::HasSubstr("ccess"), ::testing::HasSubstr("denied"),
+                               ::testing::Not(::testing::HasSubstr("Input/output"))));
+  EXPECT_THAT(platform::SystemErrorText(platform::kErrorNoVersionData),
+              ::testing::Not(::testing::HasSubstr("\n")));
+#else
   EXPECT_EQ(core::OsErrorMessage(ENOENT), "System Error.  Code: 2.\r\nNo such file or directory");
   EXPECT_EQ(core::OsErrorMessage(ENODATA), "System Error.  Code: 61.\r\nNo data available");
-  EXPECT_EQ(core::OsErrorMessage(0), "A call to an OS function failed");
   EXPECT_STREQ(OsError(ENOEXEC).what(), "System Error.  Code: 8.\r\nExec format error");
+#endif
+  EXPECT_EQ(core::OsErrorMessage(0), "A call to an OS function failed");
 }
 
 TEST(FileVersionText, AMissingFileRaisesTheSystemError) {
@@ -108,25 +103,54 @@ TEST(FileVersionText, AMissingFileRaisesTheSystemError) {
     core::FileVersionTextOf(dir / "absent");
     FAIL() << "no failure raised";
   } catch (const OsError& error) {
-    EXPECT_EQ(error.code(), ENOENT);
-    EXPECT_STREQ(error.what(), "System Error.  Code: 2.\r\nNo such file or directory");
+    EXPECT_EQ(error.code(), platform::kErrorNotFound);
+    EXPECT_EQ(error.what(), core::OsErrorMessage(platform::kErrorNotFound));
+  }
+}
+
+// The code that reading the version of `path` fails with: on POSIX the ELF reader's
+// own; on Windows the system's, which differs between Windows and Wine.
+int ExpectedCode(int posix_code) {
+#ifdef _WIN32
+  static_cast<void>(posix_code);
+  return -2;  // any code of the system's
+#else
+  return posix_code;
+#endif
+}
+
+// Checks that `code` is `expected`, or on Windows a code of the system's own: not
+// 0 and not one the program uses for its own failures.
+void ExpectFailureCode(int code, int expected) {
+  if (expected == -2) {
+    EXPECT_GT(code, 0);
+    EXPECT_NE(code, platform::kErrorShortWrite);
+    EXPECT_NE(code, platform::kErrorNotRegularFile);
+    EXPECT_NE(code, platform::kErrorFolderReplaced);
+  } else {
+    EXPECT_EQ(code, expected);
   }
 }
 
 TEST(FileVersionText, AnExecutableWithoutVersionDataRaisesNoData) {
-  EXPECT_EQ(OsErrorCodeOf([] { core::FileVersionTextOf(TRESSEL_PROBE_NONE); }), ENODATA);
-  const auto [output, code] = RunProgram(TRESSEL_PROBE_NONE);
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(output, "System Error.  Code: 61.\r\nNo data available");
+  const int code = OsErrorCodeOf([] { core::FileVersionTextOf(TRESSEL_PROBE_NONE); });
+  ExpectFailureCode(code, ExpectedCode(platform::kErrorNoVersionData));
+  const auto [output, exit_code] = RunProgram(TRESSEL_PROBE_NONE);
+  EXPECT_EQ(exit_code, 1);
+  EXPECT_EQ(output, core::OsErrorMessage(code));
 }
 
 TEST(FileVersionText, AFileThatIsNoExecutableRaisesExecFormatError) {
   TempDir dir;
   test::WriteFileBytes(dir / "text", "Tressel 1.3.0.0, not an executable at all\n");
   test::WriteFileBytes(dir / "empty", "");
-  EXPECT_EQ(OsErrorCodeOf([&] { core::FileVersionTextOf(dir / "text"); }), ENOEXEC);
-  EXPECT_EQ(OsErrorCodeOf([&] { core::FileVersionTextOf(dir / "empty"); }), ENOEXEC);
-  EXPECT_EQ(OsErrorCodeOf([&] { core::FileVersionTextOf(dir.path().string()); }), EISDIR);
+  ExpectFailureCode(OsErrorCodeOf([&] { core::FileVersionTextOf(dir / "text"); }),
+                    ExpectedCode(platform::kErrorNotExecutable));
+  ExpectFailureCode(OsErrorCodeOf([&] { core::FileVersionTextOf(dir / "empty"); }),
+                    ExpectedCode(platform::kErrorNotExecutable));
+#ifndef _WIN32
+  EXPECT_EQ(OsErrorCodeOf([&] { core::FileVersionTextOf(dir.text()); }), EISDIR);
+#endif
 }
 
 TEST(FileVersionText, ACutOffExecutableFailsWithoutReadingPastItsEnd) {
@@ -134,7 +158,8 @@ TEST(FileVersionText, ACutOffExecutableFailsWithoutReadingPastItsEnd) {
   const std::string whole = test::ReadFileBytes(TRESSEL_PROBE_2_10_5_7);
   for (const std::size_t size : {std::size_t{20}, std::size_t{64}, std::size_t{4096}}) {
     test::WriteFileBytes(dir / "cut", whole.substr(0, size));
-    EXPECT_EQ(OsErrorCodeOf([&] { core::FileVersionTextOf(dir / "cut"); }), ENOEXEC) << size;
+    ExpectFailureCode(OsErrorCodeOf([&] { core::FileVersionTextOf(dir / "cut"); }),
+                      ExpectedCode(platform::kErrorNotExecutable));
   }
 }
 
@@ -213,14 +238,15 @@ TEST_P(ElfByteOrder, ANoteRunningPastItsSectionIsDamage) {
   const bool big = GetParam();
   auto notes = Note(big, "Tressel", 1, {0x00010003, 0});
   notes.resize(notes.size() - 4);
-  EXPECT_EQ(OsErrorCodeOf([&] { ReadImage(ElfImage32(big, notes)); }), ENOEXEC);
+  EXPECT_EQ(OsErrorCodeOf([&] { ReadImage(ElfImage32(big, notes)); }),
+            platform::kErrorNotExecutable);
 }
 
 TEST_P(ElfByteOrder, ASectionPastTheEndOfTheFileIsDamage) {
   const bool big = GetParam();
   auto image = ElfImage32(big, Note(big, "Tressel", 1, {0x00010003, 0}));
   image.resize(image.size() - 8);
-  EXPECT_EQ(OsErrorCodeOf([&] { ReadImage(image); }), ENOEXEC);
+  EXPECT_EQ(OsErrorCodeOf([&] { ReadImage(image); }), platform::kErrorNotExecutable);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, ElfByteOrder, ::testing::Bool());

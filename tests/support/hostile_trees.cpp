@@ -1,3 +1,5 @@
+#ifndef _WIN32
+// FIFOs, sockets, device nodes and bind mounts: POSIX only.
 #include "support/hostile_trees.h"
 
 #include <dirent.h>
@@ -508,3 +510,4 @@ bool EndsWithAny(const std::string& path, const std::vector<std::string>& suffix
 }
 
 }  // namespace tressel::test
+#endif  // _WIN32

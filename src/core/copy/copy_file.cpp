@@ -25,7 +25,7 @@ CopyOutcome CopyFile(const std::string& source, const std::string& destination,
   File input = File::OpenExisting(source);
   const File::Status source_status = input.GetStatus();
   if (platform::Utf16Length(destination) > platform::kMaxPathUnits) {
-    throw IoError(platform::kErrorPathTooLong, destination);
+    throw IoError(platform::kErrorPathTooLong, destination, "path too long");
   }
   const platform::Folder& folder = context.FolderOf(destination);
   const std::string_view name = platform::FileNameOf(destination);

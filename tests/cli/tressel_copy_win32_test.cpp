@@ -1,0 +1,133 @@
+// tressel-copy.exe run as a process on Windows: the command line arrives as UTF-16,
+// the output leaves as UTF-8, and the help speaks of this platform's folders.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/test_support.h"
+#include "platform/wide_text.h"
+
+namespace tressel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Result {
+  int exit_code = -1;
+  std::string out;  // standard output and standard error together
+};
+
+// One argument quoted as CommandLineToArgvW reads it back.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+Result RunCopyTool(const std::vector<std::string>& arguments) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    throw std::runtime_error("CreatePipe failed");
+  }
+  ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write_end;
+  startup.hStdError = write_end;
+  startup.hStdInput = nullptr;
+  const std::wstring program = test::PathOf(TRESSEL_COPY_PATH).wstring();
+  std::wstring command_line = Quoted(program);
+  for (const std::string& argument : arguments) {
+    command_line += L" " + Quoted(platform::ToWide(argument));
+  }
+  PROCESS_INFORMATION process{};
+  const BOOL started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
+                                        TRUE, 0, nullptr, nullptr, &startup, &process);
+  ::CloseHandle(write_end);
+  if (!started) {
+    ::CloseHandle(read_end);
+    throw std::runtime_error("cannot start tressel-copy");
+  }
+  Result result;
+  char buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    result.out.append(buffer, n);
+  }
+  ::CloseHandle(read_end);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  result.exit_code = static_cast<int>(code);
+  return result;
+}
+
+constexpr const char* kFolder = "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87";    // "folder" in Persian
+constexpr const char* kInner = "\xD8\xAF\xD8\xA7\xD8\xAE\xD9\x84";     // "inside"
+constexpr const char* kFile = "\xD9\x81\xD8\xA7\xDB\x8C\xD9\x84.txt";  // "file"
+
+TEST(TresselCopyOnWindows, HelpNamesTheBackslashAndTheHiddenAttribute) {
+  const Result result = RunCopyTool({"--help"});
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_THAT(result.out, HasSubstr("each is FOLDER, '\\', and"));
+  EXPECT_THAT(result.out, HasSubstr("A subfolder with the hidden or system attribute is skipped"));
+  EXPECT_THAT(result.out, Not(HasSubstr("'/'")));
+  EXPECT_THAT(result.out, Not(HasSubstr("begins with '.'")));
+}
+
+TEST(TresselCopyOnWindows, APersianNamedFileIsCopiedWholeIntoAPersianNamedTree) {
+  test::TempDir dir;
+  const std::string tree = dir / kFolder;
+  fs::create_directories(test::PathOf(tree + "/" + kInner + "/" + kFolder));
+  fs::create_directories(test::PathOf(tree + "/b"));
+  const std::string source = dir / kFile;
+  const std::string bytes = test::PatternBytes(100000, 7);
+  test::WriteFileBytes(source, bytes);
+
+  const Result list = RunCopyTool({"--list", tree});
+  const Result copy = RunCopyTool({tree, source});
+
+  EXPECT_EQ(list.exit_code, 0) << list.out;
+  const std::string root = tree + "\\";
+  // Lines end as text written to a Windows stream does: with CR LF.
+  EXPECT_EQ(list.out, root + "b\\\r\n" + root + kInner + "\\\r\n" + root + kInner + "\\" + kFolder +
+                          "\\\r\n");
+  EXPECT_EQ(copy.exit_code, 0) << copy.out;
+  for (const std::string& folder :
+       {root + "b\\", root + kInner + "\\", root + kInner + "\\" + kFolder + "\\"}) {
+    EXPECT_EQ(test::ReadFileBytes(folder + kFile), bytes) << folder;
+  }
+  EXPECT_FALSE(test::Exists(root + kFile));
+}
+
+TEST(TresselCopyOnWindows, PosixProcessCases) {
+  GTEST_SKIP() << "POSIX only: tressel_copy_test.cpp and hostile_trees_test.cpp drive the "
+                  "program through a pseudo-terminal, fork, a preloaded close(), signals, "
+                  "umask, mode bits, FIFOs, device nodes and symbolic links";
+}
+
+}  // namespace
+}  // namespace tressel

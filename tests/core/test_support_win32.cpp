@@ -1,0 +1,94 @@
+#include <windows.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "test_support.h"
+
+namespace tressel::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  // A name of the process and a counter: no mkdtemp here, and creation fails
+  // rather than reusing a folder that is already there.
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate =
+        fs::temp_directory_path() / ("tressel-test-" + std::to_string(::GetCurrentProcessId()) +
+                                     "-" + std::to_string(++counter));
+    if (::CreateDirectoryW(candidate.c_str(), nullptr)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+
+void MakeHidden(const std::string& path) {
+  const std::wstring wide = PathOf(path).wstring();
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      !::SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN)) {
+    throw std::runtime_error("cannot hide " + path);
+  }
+}
+
+const char* PosixMeansMissing() {
+  return "needs POSIX means that Windows lacks (fork, another user, mode bits, "
+         "/proc counters)";
+}
+
+int RunInChild(const std::function<int()>&, bool) {
+  throw std::logic_error(PosixMeansMissing());
+}
+
+std::pair<std::string, int> RunForOutput(const std::string& program) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    throw std::runtime_error("CreatePipe failed");
+  }
+  ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write_end;
+  startup.hStdError = write_end;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  const std::wstring application = PathOf(program).wstring();
+  std::wstring command_line = L"\"" + application + L"\"";
+  PROCESS_INFORMATION process{};
+  const BOOL started = ::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
+                                        TRUE, 0, nullptr, nullptr, &startup, &process);
+  ::CloseHandle(write_end);
+  if (!started) {
+    ::CloseHandle(read_end);
+    throw std::runtime_error("cannot start " + program);
+  }
+  std::string output;
+  char buffer[256];
+  DWORD n = 0;
+  while (::ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    output.append(buffer, n);
+  }
+  ::CloseHandle(read_end);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  return {output, static_cast<int>(code)};
+}
+
+std::uint64_t ReadCallsSoFar() {
+  throw std::logic_error(PosixMeansMissing());
+}
+
+int OpenDescriptorCount() {
+  throw std::logic_error(PosixMeansMissing());
+}
+
+}  // namespace tressel::test
