@@ -351,6 +351,41 @@ INSTANTIATE_TEST_SUITE_P(
                                   return std::vector<std::string>{tree + "/B", f};
                                 },
                                 "no visible subfolders; nothing copied"},
+                      UsageCase{"MissingFileAmongGoodOnes",
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{tree, f, f + ".none"};
+                                },
+                                ".none: no such file; nothing copied"},
+                      UsageCase{"FileIsAFolder",
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{tree, f, tree + "/A"};
+                                },
+                                "/A: is a folder, not a file; nothing copied"},
+                      UsageCase{"FileIsADevice",
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{tree, f, "/dev/null"};
+                                },
+                                "/dev/null: is not a regular file; nothing copied"},
+                      UsageCase{"NullWithoutListOrDryRun",
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{"-0", tree, f};
+                                },
+                                "-0 goes with --list or --dry-run"},
+                      UsageCase{"ExcludeWithoutGlob",
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{tree, f, "--exclude"};
+                                },
+                                "--exclude needs a GLOB"},
+                      UsageCase{"ListWithDryRun",
+                                [](auto& tree, auto&) {
+                                  return std::vector<std::string>{"--list", "-n", tree};
+                                },
+                                "--list copies nothing"},
+                      UsageCase{"UnknownShortOptionInAGroup",
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{"-nqx", tree, f};
+                                },
+                                "unknown option -x"},
                       UsageCase{"UnknownOption",
                                 [](auto& tree, auto& f) {
                                   return std::vector<std::string>{"--force", tree, f};
