@@ -17,8 +17,9 @@ class FileSystemFlush {
   FileSystemFlush& operator=(const FileSystemFlush&) = delete;
   ~FileSystemFlush();
 
-  // Notes the file system of `written`, a file still open.
-  void Note(const File& written);
+  // Notes the file system of `written`, a file still open whose identity is
+  // `identity`.
+  void Note(const File& written, const FileIdentity& identity);
   // Flushes every file system noted since the last call. Throws IoError for the
   // first that fails, after trying them all.
   void Flush();

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,12 +15,8 @@ FileSystemFlush::~FileSystemFlush() {
   }
 }
 
-void FileSystemFlush::Note(const File& written) {
-  struct stat info {};
-  if (::fstat(written.native(), &info) != 0) {
-    throw IoError(errno, written.path());
-  }
-  const auto device = static_cast<std::uint64_t>(info.st_dev);
+void FileSystemFlush::Note(const File& written, const FileIdentity& identity) {
+  const std::uint64_t device = identity.device;
   for (const Noted& noted : noted_) {
     if (noted.device == device) {
       return;

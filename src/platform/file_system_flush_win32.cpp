@@ -9,7 +9,7 @@ namespace tressel::platform {
 
 FileSystemFlush::~FileSystemFlush() = default;
 
-void FileSystemFlush::Note(const File& written) {
+void FileSystemFlush::Note(const File& written, const FileIdentity&) {
   if (!::FlushFileBuffers(written.native())) {
     throw IoError(static_cast<int>(::GetLastError()), written.path());
   }

@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, FastCopyContent,
     ::testing::Values(ContentCase{"Empty", 0, std::nullopt}, ContentCase{"EmptyOverAFile", 0, 5000},
                       ContentCase{"OneByte", 1, std::nullopt},
+                      ContentCase{"LargestHeldInMemoryOverALongerFile", core::kHeldSourceLimit,
+                                  core::kHeldSourceLimit + 1},
+                      ContentCase{"SmallestNotHeld", core::kHeldSourceLimit + 1, 3},
                       ContentCase{"ChunkLessOne", kFastCopyChunk - 1, std::nullopt},
                       ContentCase{"ChunkOverALongerFile", kFastCopyChunk, kFastCopyChunk + 4097},
                       ContentCase{"ChunkAndOneOverAShorterFile", kFastCopyChunk + 1, 10},
@@ -302,6 +305,45 @@ TEST_P(FastCopyFailure, AStopBetweenChunksRemovesTheDestination) {
   });
   EXPECT_EQ(error, EINTR);
   EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(Exists(dir / "to/source"));
+}
+
+TEST_F(FastCopyTest, ASmallSourceHeldInMemoryIsWrittenToEveryDestinationAsItWasRead) {
+  WriteFileBytes(dir / "small", "first");
+  for (const char* folder : {"A", "B", "C"}) {
+    fs::create_directory(dir.path() / folder);
+  }
+  core::FastCopy fast({.flush = true});
+  core::CopyContext context;
+  EXPECT_EQ(fast.Copy(dir / "small", dir / "A/small", indicator, context), CopyOutcome::kCopied);
+  // Read once per run: what changes later reaches no copy of this run.
+  WriteFileBytes(dir / "small", "second, longer");
+  WriteFileBytes(dir / "B/small", "an old and longer copy");
+  EXPECT_EQ(fast.Copy(dir / "small", dir / "B/small", indicator, context), CopyOutcome::kCopied);
+  EXPECT_EQ(fast.Copy(dir / "small", dir / "C/small", indicator, context), CopyOutcome::kCopied);
+  fast.Finish();
+
+  for (const char* copy : {"A/small", "B/small", "C/small"}) {
+    EXPECT_EQ(ReadFileBytes(dir / copy), "first") << copy;
+  }
+  EXPECT_EQ(indicator.position, 5);
+}
+
+TEST_F(FastCopyTest, AHeldSourceThatCannotBeWrittenRemovesTheDestination) {
+  WriteFileBytes(dir / "source", PatternBytes(core::kHeldSourceLimit));
+  fs::create_directory(dir.path() / "to");
+  WriteFileBytes(dir / "to/source", PatternBytes(100, 4));
+  const int code = test::RunInChild(
+      [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+          return 200;
+        }
+        return ErrorCodeOf([&] { Copy(dir / "source", dir / "to/source"); });
+      },
+      /*drop_privileges=*/false);
+  EXPECT_EQ(code, EFBIG);
   EXPECT_FALSE(Exists(dir / "to/source"));
 }
 

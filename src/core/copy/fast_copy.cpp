@@ -42,10 +42,53 @@ void RefuseUnlessRegular(const platform::EntryStatus& status, const std::string&
 
 }  // namespace
 
+const FastCopy::HeldSource* FastCopy::Held(const std::string& source) const {
+  for (const HeldSource& held : held_) {
+    if (held.path == source) {
+      return &held;
+    }
+  }
+  return nullptr;
+}
+
 CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destination,
                            ProgressIndicator& file_progress, CopyContext& context) {
-  File input = File::OpenForReading(source);
-  const File::Status source_status = input.GetStatus();
+  std::optional<File> input;
+  const HeldSource* held = Held(source);
+  File::Status source_status;
+  if (held != nullptr) {
+    source_status.identity = held->identity;
+    source_status.permissions = held->permissions;
+    source_status.size = std::ssize(held->bytes);
+  } else {
+    input = File::OpenForReading(source);
+    source_status = input->GetStatus();
+    if (static_cast<std::uint64_t>(source_status.size) <= kHeldSourceLimit &&
+        held_bytes_ + static_cast<std::size_t>(source_status.size) <= kHeldSourcesTotal) {
+      // Read to its end, whatever size it has by now; a file that grew past the
+      // limit meanwhile is copied as any other.
+      std::vector<std::byte> bytes(kHeldSourceLimit + 1);
+      std::size_t filled = 0;
+      for (std::size_t n;
+           filled < bytes.size() && (n = input->Read(std::span(bytes).subspan(filled))) != 0;) {
+        filled += n;
+      }
+      if (filled <= kHeldSourceLimit) {
+        bytes.resize(filled);
+        bytes.shrink_to_fit();
+        held_bytes_ += filled;
+        held_.push_back(
+            {source, source_status.identity, source_status.permissions, std::move(bytes)});
+        held = &held_.back();
+        source_status.size = std::ssize(held->bytes);
+        input->Close();
+        input.reset();
+      } else {
+        input = File::OpenForReading(source);
+        source_status = input->GetStatus();
+      }
+    }
+  }
   CheckLength(destination);
   const platform::Folder& folder = context.FolderOf(destination);
   const std::string_view name = platform::FileNameOf(destination);
@@ -72,8 +115,21 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
   }
 
   try {
+    if (held != nullptr) {
+      file_progress.SetMinimum(0);
+      file_progress.SetMaximum(static_cast<std::int32_t>(held->bytes.size()));
+      file_progress.SetPosition(0);
+      output->file.Write(held->bytes);
+      output->file.SetLength(std::ssize(held->bytes));
+      if (options_.flush) {
+        written_.Note(output->file, output->identity);
+      }
+      output->file.Close();
+      file_progress.SetPosition(static_cast<std::int32_t>(held->bytes.size()));
+      return CopyOutcome::kCopied;
+    }
     // Size is taken once both files are open; exactly that many bytes are copied.
-    const std::int64_t size = input.GetStatus().size;
+    const std::int64_t size = input->GetStatus().size;
     const ProgressScale scale(size);
     file_progress.SetMinimum(0);
     file_progress.SetMaximum(scale.Maximum());
@@ -87,8 +143,8 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
       const std::int64_t left = size - copied;
       std::optional<std::size_t> moved;
       if (in_system) {
-        moved = input.CopyTo(output->file, static_cast<std::size_t>(std::min<std::int64_t>(
-                                               left, static_cast<std::int64_t>(kFastCopyChunk))));
+        moved = input->CopyTo(output->file, static_cast<std::size_t>(std::min<std::int64_t>(
+                                                left, static_cast<std::int64_t>(kFastCopyChunk))));
         in_system = moved.has_value();
       }
       if (!moved) {
@@ -97,7 +153,7 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
         }
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(block_)));
-        const std::size_t n = input.Read(std::span(block_).first(want));
+        const std::size_t n = input->Read(std::span(block_).first(want));
         output->file.Write(std::span(block_).first(n));
         moved = n;
       }
@@ -110,9 +166,9 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
     // The old content beyond the new end goes; a shorter one was extended already.
     output->file.SetLength(size);
     if (options_.flush) {
-      written_.Note(output->file);
+      written_.Note(output->file, output->identity);
     }
-    input.Close();
+    input->Close();
     output->file.Close();
   } catch (...) {
     // Take back the half-written copy, and only the file this call wrote (see

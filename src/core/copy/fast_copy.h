@@ -15,6 +15,11 @@ namespace tressel::core {
 inline constexpr std::size_t kFastCopyChunk = std::size_t{16} << 20;
 // The block of the read-and-write fallback.
 inline constexpr std::size_t kFallbackBlock = std::size_t{1} << 20;
+// Sources up to this size are read once per run and written from memory: for small
+// files opening the source again costs more than the copy.
+inline constexpr std::size_t kHeldSourceLimit = std::size_t{64} << 10;
+// At most this much of them is held.
+inline constexpr std::size_t kHeldSourcesTotal = std::size_t{8} << 20;
 
 struct FastCopyOptions {
   // Leave anything already under a destination's name as it is (kSkippedExisting).
@@ -25,7 +30,8 @@ struct FastCopyOptions {
   std::function<bool()> stop_requested = {};
 };
 
-// The command line's copy. The source is opened for reading only. An existing
+// The command line's copy. The source is opened for reading only; a small one is
+// read once per run and its bytes written from memory to every destination. An existing
 // destination is written over from its start and then cut to the source's length,
 // never emptied first; the bytes move inside the system in large chunks where it
 // can, by reading and writing large blocks where it cannot. The safety rules are
@@ -41,8 +47,19 @@ class FastCopy final : public CopyMethod {
   void Finish() override;
 
  private:
+  // A small source as it was read at its first copy.
+  struct HeldSource {
+    std::string path;
+    platform::FileIdentity identity;
+    std::uint32_t permissions;
+    std::vector<std::byte> bytes;
+  };
+  const HeldSource* Held(const std::string& source) const;
+
   FastCopyOptions options_;
   std::vector<std::byte> block_;  // the fallback's, taken on first need
+  std::vector<HeldSource> held_;
+  std::size_t held_bytes_ = 0;
   platform::FileSystemFlush written_;
 };
 
