@@ -3,8 +3,8 @@
 # same work, in one run on the same fixtures, and prints medians and ratios.
 #
 #   bash bench/compare.sh [BUILD_DIR [SECTION...]]
-#     BUILD_DIR defaults to build/default; SECTION is copy, listing or chains (default:
-#     all three); RUNS=5 repetitions. The chains' 200,000 folders are made once and
+#     BUILD_DIR defaults to build/default; SECTION is copy, listing, chains or cli
+#     (default: all four); RUNS=5 repetitions. The chains' 200,000 folders are made once and
 #     kept in CHAINS_DIR (default BUILD_DIR/bench-fixtures): removing that many folders
 #     takes minutes on some disks.
 set -euo pipefail
@@ -214,9 +214,99 @@ section_chains() {
   }
 }
 
+# Median wall-clock ms of RUNS runs of the command, SETUP (a shell line, not timed)
+# run before each.
+median_ms_after() {  # SETUP COMMAND...
+  local setup=$1 i start end
+  shift
+  for ((i = 0; i < runs; i++)); do
+    bash -c "$setup"
+    sync
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+  done | median
+}
+
+section_cli() {
+  echo "== tressel-copy against scripted copies (whole processes, wall-clock medians) =="
+  local tool="$build/src/cli/tressel-copy" raw="$build/bench/raw_copy_loop"
+  local tree="$work/cli-tree" sources=() i
+  mkdir -p "$work/cli-sources"
+  for i in 0 1 2 3 4 5 6 7 8 9; do
+    head -c 4096 /dev/urandom >"$work/cli-sources/source-$i.dat"
+    sources+=("$work/cli-sources/source-$i.dat")
+  done
+  mkdir -p "$tree"/{0..9}/{0..9}/{0..9}
+  "$tool" --list "$tree" >"$work/cli-folders.txt"
+  local find_cp=(find "$tree" -mindepth 1 -type d -exec cp "${sources[@]}" {} ';')
+  # Every copy is in place before a re-copy is timed.
+  "$tool" -q "$tree" "${sources[@]}"
+
+  local fast nosync rawt rawsync findt
+  fast=$(median_ms_after true "$tool" -q "$tree" "${sources[@]}")
+  nosync=$(median_ms_after true "$tool" -q --no-sync "$tree" "${sources[@]}")
+  rawt=$(median_ms_after true "$raw" --sync "$work/cli-folders.txt" "${sources[@]}")
+  rawsync=$(median_ms_after true "$raw" "$work/cli-folders.txt" "${sources[@]}")
+  findt=$(median_ms_after true bash -c '"$@" && sync' _ "${find_cp[@]}")
+  echo " re-copy of 10 files of 4 KiB into 1,110 folders that hold them (ratios against tressel-copy):"
+  row "tressel-copy (one syncfs at the end)" "$fast" "$fast"
+  row "tressel-copy --no-sync" "$nosync" "$fast"
+  row "raw O_TRUNC loop + sync" "$rawt" "$fast"
+  row "raw O_TRUNC loop, no sync" "$rawsync" "$fast"
+  row "find -exec cp + sync" "$findt" "$fast"
+
+  local clean="find '$tree' -type f -delete"
+  fast=$(median_ms_after "$clean" "$tool" -q "$tree" "${sources[@]}")
+  nosync=$(median_ms_after "$clean" "$tool" -q --no-sync "$tree" "${sources[@]}")
+  findt=$(median_ms_after "$clean" bash -c '"$@" && sync' _ "${find_cp[@]}")
+  echo " the same into a fresh tree:"
+  row "tressel-copy (one syncfs at the end)" "$fast" "$fast"
+  row "tressel-copy --no-sync" "$nosync" "$fast"
+  row "find -exec cp + sync" "$findt" "$fast"
+
+  local big="$work/cli-big.bin" one="$work/cli-one"
+  mkdir -p "$one/d"
+  head -c $((1 << 30)) /dev/urandom >"$big"
+  cat "$big" >/dev/null
+  cp "$big" "$one/d/cli-big.bin"
+  local cpt cpsync
+  fast=$(median_ms_after true "$tool" -q "$one" "$big")
+  nosync=$(median_ms_after true "$tool" -q --no-sync "$one" "$big")
+  cpt=$(median_ms_after true cp "$big" "$one/d/cli-big.bin")
+  cpsync=$(median_ms_after true bash -c 'cp "$1" "$2" && sync' _ "$big" "$one/d/cli-big.bin")
+  echo " 1 GiB page-cached file over an existing copy of it:"
+  row "tressel-copy --no-sync" "$nosync" "$nosync"
+  row "cp" "$cpt" "$nosync"
+  row "tressel-copy (syncfs)" "$fast" "$fast"
+  row "cp + sync" "$cpsync" "$fast"
+  clean="rm -f '$one/d/cli-big.bin'"
+  fast=$(median_ms_after "$clean" "$tool" -q "$one" "$big")
+  nosync=$(median_ms_after "$clean" "$tool" -q --no-sync "$one" "$big")
+  cpt=$(median_ms_after "$clean" cp "$big" "$one/d/cli-big.bin")
+  cpsync=$(median_ms_after "$clean" bash -c 'cp "$1" "$2" && sync' _ "$big" "$one/d/cli-big.bin")
+  echo " 1 GiB page-cached file to a new file:"
+  row "tressel-copy --no-sync" "$nosync" "$nosync"
+  row "cp" "$cpt" "$nosync"
+  row "tressel-copy (syncfs)" "$fast" "$fast"
+  row "cp + sync" "$cpsync" "$fast"
+  rm -rf "$one" "$big"
+
+  local wide="$work/cli-wide"
+  mkdir -p "$wide"
+  (cd "$wide" && mkdir -p {0..9}/{0..9}/{0..9}/{0..9} && for d in */*/*/*/; do
+    mkdir "$d"{0..9}
+  done)
+  /usr/bin/time -f "%M %e" -o "$work/wide.txt" "$tool" -q "$wide" "${sources[0]}"
+  read -r kib seconds <"$work/wide.txt"
+  echo " one file into 111,110 folders (fresh), one run:"
+  printf "  %-46s %10d KiB peak, %.1f s\n" "tressel-copy" "$kib" "$seconds"
+}
+
 shift $(($# > 0 ? 1 : 0))
 sections=("$@")
-((${#sections[@]} > 0)) || sections=(copy listing chains)
+((${#sections[@]} > 0)) || sections=(copy listing chains cli)
 for section in "${sections[@]}"; do
   "section_$section"
 done

@@ -10,8 +10,8 @@ namespace {
 
 // The help as it reads on POSIX; HelpText() puts it in this platform's words.
 std::string_view PosixHelpText() {
-  return "Usage: tressel-copy FOLDER FILE...\n"
-         "       tressel-copy --list FOLDER\n"
+  return "Usage: tressel-copy [OPTION]... FOLDER FILE...\n"
+         "  or:  tressel-copy --list [-0] [--exclude GLOB]... FOLDER\n"
          "\n"
          "Copies every FILE into every visible subfolder of FOLDER, at every depth,\n"
          "folder after folder, replacing files of the same name. FOLDER itself gets no\n"
@@ -21,27 +21,61 @@ std::string_view PosixHelpText() {
          "in pre-order, siblings in byte order of their names; each is FOLDER, '/', and\n"
          "the names leading to it, each followed by '/'.\n"
          "\n"
-         "  --list    print those subfolders, one per line, and copy nothing\n"
-         "  --help    print this text\n"
-         "  --        end of options (for a FOLDER or FILE that begins with '-')\n"
+         "Options:\n"
+         "  -n, --dry-run     write nothing; print each destination that would be\n"
+         "                    written on standard output, and each that would be\n"
+         "                    skipped or fail, with the reason, on standard error\n"
+         "      --no-clobber  leave anything already under a FILE's name as it is,\n"
+         "                    counted as already there\n"
+         "      --exclude GLOB  neither list nor enter folders whose name matches GLOB\n"
+         "                    ('*', '?' and [...] as in the shell); may be repeated\n"
+         "  -0, --null        end each name of --list and --dry-run with a NUL byte\n"
+         "                    instead of a line break, for xargs -0\n"
+         "  -q, --quiet       no progress and no summary: only failures are printed\n"
+         "      --no-sync     do not flush the copies to disk at the end of the run\n"
+         "      --list        print the subfolders, one per line, and copy nothing\n"
+         "  -h, --help        print this text and exit\n"
+         "      --version     print the version and exit\n"
+         "  --                end of options (for a FOLDER or FILE that begins with '-')\n"
          "\n"
          "A subfolder that cannot be read, or whose path is too long, is listed all the\n"
          "same, nothing below it is, and a warning line on standard error names it.\n"
          "\n"
+         "Each copy writes over the file already there from its start and then cuts it\n"
+         "to the FILE's length; a copy that fails midway, or is interrupted, removes its\n"
+         "destination. At the end of the run each file system written to is flushed\n"
+         "once, so that the summary line means the copies are on disk (--no-sync skips\n"
+         "this).\n"
+         "\n"
          "Progress (folder i of F, bytes of the current file) appears on standard error\n"
          "when it is a terminal. Each failed copy is reported on its own line with its\n"
-         "destination and the reason; the run goes on. Only regular files are written,\n"
-         "never through a symbolic link: a link, folder, FIFO, socket or device under a\n"
-         "FILE's name fails that copy and is left as it is, and so is a listed subfolder\n"
-         "that was replaced before its copies. A destination that is one of the FILEs\n"
-         "(however its path is spelled, hard links included) is skipped. A new copy\n"
-         "takes its FILE's permission bits, less the umask; an existing one keeps its\n"
-         "own. One summary line ends the run.\n"
+         "destination and the reason; the run goes on. Names with control characters or\n"
+         "invalid UTF-8 are shown quoted as $'...' in messages. Only regular files are\n"
+         "written, never through a symbolic link: a link, folder, FIFO, socket or device\n"
+         "under a FILE's name fails that copy and is left as it is, and so is a listed\n"
+         "subfolder that was replaced before its copies. A destination that is one of\n"
+         "the FILEs (however its path is spelled, hard links included) is skipped. A new\n"
+         "copy takes its FILE's permission bits, less the umask; an existing one keeps\n"
+         "its own. One summary line ends the run.\n"
          "\n"
-         "Exit status: 0 when every copy succeeded and every folder could be read, 1 when\n"
-         "any copy failed or any folder (FOLDER itself included) could not be read, 2 for\n"
-         "a usage error (no FILE, a FOLDER that names no folder, a FOLDER without visible\n"
-         "subfolders); nothing is copied after a usage error.\n";
+         "Ctrl+C, SIGTERM or SIGHUP removes the copy in progress, prints the summary of\n"
+         "what was done and exits with 128 plus the signal's number.\n"
+         "\n"
+         "Exit status:\n"
+         "  0    every copy succeeded and every folder could be read\n"
+         "  1    a copy failed or a folder (FOLDER itself included) could not be read\n"
+         "  2    usage error: an unknown option, no FILE, a FILE that is missing or not\n"
+         "       a regular file, a FOLDER that names no folder or has no visible\n"
+         "       subfolders; nothing is copied\n"
+         "  130, 143, 129  interrupted by SIGINT, SIGTERM, SIGHUP\n"
+         "\n"
+         "Examples:\n"
+         "  tressel-copy /srv/sites index.html logo.png\n"
+         "      copy two files into every subfolder of /srv/sites\n"
+         "  tressel-copy --dry-run --exclude 'cache*' /srv/sites index.html\n"
+         "      show where the copies would go, leaving out cache folders\n"
+         "  tressel-copy --list -0 /srv/sites | xargs -0 ls -d\n"
+         "      hand the subfolders, whatever their names, to another program\n";
 }
 
 // `text` with each `from` replaced by `to`.
@@ -64,25 +98,94 @@ std::string_view HelpText() {
   return text;
 }
 
+std::string VersionLine() {
+  return std::string("tressel-copy ") + TRESSEL_VERSION + "\n";
+}
+
+namespace {
+
+// The long options without a value, and what each sets.
+bool Command::*LongFlag(std::string_view name) {
+  if (name == "--dry-run")
+    return &Command::dry_run;
+  if (name == "--no-clobber")
+    return &Command::no_clobber;
+  if (name == "--null")
+    return &Command::null;
+  if (name == "--quiet")
+    return &Command::quiet;
+  if (name == "--no-sync")
+    return &Command::no_sync;
+  return nullptr;
+}
+
+bool Command::*ShortFlag(char letter) {
+  switch (letter) {
+    case 'n':
+      return &Command::dry_run;
+    case '0':
+      return &Command::null;
+    case 'q':
+      return &Command::quiet;
+    default:
+      return nullptr;
+  }
+}
+
+// --help and --version win over whatever else the line holds.
+Command Answer(Command::Mode mode) {
+  Command command;
+  command.mode = mode;
+  return command;
+}
+
+}  // namespace
+
 std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments) {
   Command command;
   command.mode = Command::Mode::kCopy;
   std::vector<std::string_view> operands;
   bool options_ended = false;
-  for (const std::string_view argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
     if (options_ended || argument.size() < 2 || argument[0] != '-') {
       operands.push_back(argument);
     } else if (argument == "--") {
       options_ended = true;
     } else if (argument == "--help" || argument == "-h") {
-      return Command{Command::Mode::kHelp, {}, {}};
+      return Answer(Command::Mode::kHelp);
+    } else if (argument == "--version") {
+      return Answer(Command::Mode::kVersion);
     } else if (argument == "--list") {
       command.mode = Command::Mode::kList;
+    } else if (argument == "--exclude" || argument.starts_with("--exclude=")) {
+      if (argument == "--exclude") {
+        if (i + 1 == arguments.size()) {
+          return UsageError{"--exclude needs a GLOB"};
+        }
+        command.excludes.emplace_back(arguments[++i]);
+      } else {
+        command.excludes.emplace_back(argument.substr(10));
+      }
+      if (command.excludes.back().empty()) {
+        return UsageError{"--exclude needs a GLOB"};
+      }
+    } else if (bool Command::*flag = LongFlag(argument)) {
+      command.*flag = true;
+    } else if (argument[1] != '-') {
+      for (const char letter : argument.substr(1)) {
+        if (letter == 'h') {
+          return Answer(Command::Mode::kHelp);
+        } else if (bool Command::*short_flag = ShortFlag(letter)) {
+          command.*short_flag = true;
+        } else {
+          return UsageError{"unknown option -" + std::string(1, letter)};
+        }
+      }
     } else {
       return UsageError{"unknown option " + std::string(argument)};
     }
   }
-
   if (operands.empty()) {
     return UsageError{"no FOLDER given"};
   }
@@ -91,10 +194,16 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
     if (operands.size() > 1) {
       return UsageError{"--list takes one FOLDER and no FILE"};
     }
+    if (command.dry_run || command.no_clobber || command.quiet || command.no_sync) {
+      return UsageError{"--list copies nothing: only -0 and --exclude go with it"};
+    }
     return command;
   }
   if (operands.size() == 1) {
     return UsageError{"no FILE given"};
+  }
+  if (command.null && !command.dry_run) {
+    return UsageError{"-0 goes with --list or --dry-run"};
   }
   command.files.assign(operands.begin() + 1, operands.end());
   return command;

@@ -10,10 +10,17 @@ namespace tressel::cli {
 
 // What the command line asks for.
 struct Command {
-  enum class Mode { kHelp, kList, kCopy };
+  enum class Mode { kHelp, kVersion, kList, kCopy };
   Mode mode = Mode::kHelp;
   std::string folder;
   std::vector<std::string> files;
+  // Folders whose names match one of these are neither listed nor entered.
+  std::vector<std::string> excludes;
+  bool dry_run = false;
+  bool no_clobber = false;
+  bool null = false;  // NUL after each listed name instead of a line break
+  bool quiet = false;
+  bool no_sync = false;
 };
 
 // A command line that cannot be run; `message` says why, in one line.
@@ -22,10 +29,13 @@ struct UsageError {
 };
 
 // Reads the arguments after the program's name. "--" ends the options, so a
-// FOLDER or FILE may begin with '-'.
+// FOLDER or FILE may begin with '-'. Short options may be grouped ("-nq").
 std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments);
 
 // The text that --help prints.
 std::string_view HelpText();
+
+// The line that --version prints.
+std::string VersionLine();
 
 }  // namespace tressel::cli

@@ -7,11 +7,13 @@
 #include <optional>
 #include <stdexcept>
 
-#include "cli/terminal_progress.h"
-#include "core/copy/copy_context.h"
-#include "core/copy/copy_file.h"
+#include "cli/copy_report.h"
+#include "cli/name_glob.h"
+#include "cli/shown_name.h"
 #include "core/copy/copy_run.h"
+#include "core/copy/fast_copy.h"
 #include "core/listing/collect_subfolders.h"
+#include "core/listing/list_views.h"
 #include "core/listing/listed_folders.h"
 #include "core/listing/memory_folder_list.h"
 #include "platform/directory.h"
@@ -21,6 +23,21 @@
 namespace tressel::cli {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The FILE arguments as the run reads its sources.
+class FileArguments final : public core::SourcePaths {
+ public:
+  explicit FileArguments(const std::vector<std::string>& files) : files_(files) {}
+  int Count() const override { return static_cast<int>(files_.size()); }
+  std::string PathAt(int position) const override {
+    return files_[static_cast<std::size_t>(position)];
+  }
+
+ private:
+  const std::vector<std::string>& files_;
+};
 
 // The listing text exactly as the window builds it from a chosen folder.
 std::string ListingText(const std::string& folder) {
@@ -32,8 +49,20 @@ std::string ListingText(const std::string& folder) {
 // and hands each folder's identity on to `listed` when one is given.
 class ListingReport final : public core::ListingObserver {
  public:
-  ListingReport(const std::string& folder, std::FILE* err, core::ListedFolders* listed)
-      : listing_text_(ListingText(folder)), err_(err), listed_(listed) {}
+  ListingReport(const Command& command, std::FILE* err, core::ListedFolders* listed)
+      : listing_text_(ListingText(command.folder)),
+        excludes_(command.excludes),
+        err_(err),
+        listed_(listed) {}
+
+  bool Excludes(std::string_view name) override {
+    for (const std::string& glob : excludes_) {
+      if (GlobMatches(glob, name)) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   void Listed(std::string_view entry, const platform::FileIdentity& identity) override {
     if (listed_ != nullptr) {
@@ -47,7 +76,7 @@ class ListingReport final : public core::ListingObserver {
       return;
     }
     ++warnings_;
-    std::string message = "warning: " + std::string(path) + ": ";
+    std::string message = "warning: " + ShownName(path) + ": ";
     if (code == platform::kErrorPathTooLong) {
       message += "path too long; nothing below it is listed";
     } else if (code == platform::kErrorFolderReplaced) {
@@ -65,6 +94,7 @@ class ListingReport final : public core::ListingObserver {
 
  private:
   std::string listing_text_;
+  const std::vector<std::string>& excludes_;
   std::FILE* err_;
   core::ListedFolders* listed_;
   std::optional<int> folder_error_;
@@ -79,12 +109,13 @@ void Collect(const std::string& folder, core::FolderListTarget& target, ListingR
 
 // The line that says FOLDER itself could not be read.
 std::string UnreadableFolder(const std::string& folder, int code, const char* consequence) {
-  return folder + ": cannot be read: " + platform::SystemErrorText(code) + "; " + consequence;
+  return ShownName(folder) + ": cannot be read: " + platform::SystemErrorText(code) + "; " +
+         consequence;
 }
 
 std::optional<std::string> FolderProblem(const std::string& folder) {
   if (!platform::IsExistingFolder(folder)) {
-    return folder + ": names no folder";
+    return ShownName(folder) + ": names no folder";
   }
   return std::nullopt;
 }
@@ -98,11 +129,11 @@ class WriteFailure : public std::runtime_error {
 // Prints each entry as the listing appends it, so that nothing is held.
 class PrintedFolderList final : public core::FolderListTarget {
  public:
-  explicit PrintedFolderList(std::FILE* out) : out_(out) {}
+  PrintedFolderList(std::FILE* out, char end) : out_(out), end_(end) {}
 
   void Clear() override {}
   void Append(std::string entry) override {
-    entry += '\n';
+    entry += end_;
     if (std::fwrite(entry.data(), 1, entry.size(), out_) != entry.size()) {
       throw WriteFailure(errno);
     }
@@ -110,6 +141,7 @@ class PrintedFolderList final : public core::FolderListTarget {
 
  private:
   std::FILE* out_;
+  char end_;
 };
 
 // Flushes `out` and names the failure of any write to it.
@@ -127,13 +159,14 @@ void Complain(std::FILE* err, const std::string& message) {
   std::fprintf(err, "tressel-copy: %s\n", message.c_str());
 }
 
-int ListCommand(const std::string& folder, const Console& console) {
+int ListCommand(const Command& command, const Console& console) {
+  const std::string& folder = command.folder;
   if (const auto problem = FolderProblem(folder)) {
     Complain(console.err, *problem);
     return kExitUsage;
   }
-  PrintedFolderList printed(console.out);
-  ListingReport report(folder, console.err, nullptr);
+  PrintedFolderList printed(console.out, command.null ? '\0' : '\n');
+  ListingReport report(command, console.err, nullptr);
   try {
     Collect(folder, printed, report);
   } catch (const std::exception& error) {
@@ -148,15 +181,39 @@ int ListCommand(const std::string& folder, const Console& console) {
   return written && report.warnings() == 0 ? kExitSuccess : kExitFailure;
 }
 
-int CopyCommand(const std::string& folder, const std::vector<std::string>& files,
-                const Console& console) {
+int CopyCommand(const Command& command, const Console& console,
+                const std::function<bool()>& stop_requested) {
+  const std::string& folder = command.folder;
   if (const auto problem = FolderProblem(folder)) {
     Complain(console.err, *problem + "; nothing copied");
     return kExitUsage;
   }
+  // A FILE that cannot be a source is the command line's fault: refused before any
+  // copy. The sizes are for the progress line only; each copy reads its file afresh.
+  std::vector<std::int64_t> sizes;
+  for (const std::string& file : command.files) {
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    std::string problem;
+    if (!fs::exists(status)) {
+      problem =
+          error && error != std::errc::no_such_file_or_directory ? error.message() : "no such file";
+    } else if (fs::is_directory(status)) {
+      problem = "is a folder, not a file";
+    } else if (!fs::is_regular_file(status)) {
+      problem = "is not a regular file";
+    }
+    if (!problem.empty()) {
+      Complain(console.err, ShownName(file) + ": " + problem + "; nothing copied");
+      return kExitUsage;
+    }
+    const auto size = fs::file_size(file, error);
+    sizes.push_back(error ? 0 : static_cast<std::int64_t>(size));
+  }
+
   core::MemoryFolderList folders;
   core::ListedFolders listed;
-  ListingReport report(folder, console.err, &listed);
+  ListingReport report(command, console.err, &listed);
   try {
     Collect(folder, folders, report);
   } catch (const std::exception& error) {
@@ -168,65 +225,37 @@ int CopyCommand(const std::string& folder, const std::vector<std::string>& files
     return kExitFailure;
   }
   if (folders.Count() == 0) {
-    Complain(console.err, folder + ": no visible subfolders; nothing copied");
+    Complain(console.err, ShownName(folder) + ": no visible subfolders; nothing copied");
     return kExitUsage;
   }
 
-  // Sizes for the progress line only; the copy itself reads each file afresh.
-  std::vector<std::int64_t> sizes;
-  for (const std::string& file : files) {
-    std::error_code ignored;
-    const auto size = std::filesystem::file_size(file, ignored);
-    sizes.push_back(ignored ? 0 : static_cast<std::int64_t>(size));
-  }
+  const ReportStyle style{.quiet = command.quiet,
+                          .dry_run = command.dry_run,
+                          .null = command.null,
+                          .no_clobber = command.no_clobber};
+  CopyReport copy_report(console, style, std::move(sizes));
+  core::FastCopy fast({.keep_existing = command.no_clobber,
+                       .flush = !command.no_sync,
+                       .stop_requested = stop_requested});
+  core::DryRunCopy dry(command.no_clobber);
+  core::CopyMethod& method =
+      command.dry_run ? static_cast<core::CopyMethod&>(dry) : static_cast<core::CopyMethod&>(fast);
+  const FileArguments sources(command.files);
+  core::RunCopies({sources, folders, method, copy_report, copy_report.file_progress(), &listed,
+                   stop_requested});
 
-  TerminalProgress terminal(console.err);
-  NoProgress silent;
-  core::ProgressIndicator& progress =
-      console.progress ? static_cast<core::ProgressIndicator&>(terminal) : silent;
-  // The same engine as the window's run: each folder opened once, checked against
-  // what the listing saw, and no FILE ever written over by another.
-  core::CopyContext context(&listed);
-  context.ProtectSources(files);
-  long long copied = 0;
-  long long skipped = 0;
-  long long failed = 0;
-  const int count = folders.Count();
-  for (int i = 0; i < count; ++i) {
-    const std::string entry = folders.EntryAt(i);
-    for (std::size_t j = 0; j < files.size(); ++j) {
-      const std::string destination = core::DestinationPath(entry, files[j]);
-      if (console.progress) {
-        terminal.StartFile(i + 1, count, sizes[j]);
-      }
-      try {
-        if (core::CopyFile(files[j], destination, progress, context) ==
-            core::CopyOutcome::kCopied) {
-          ++copied;
-        } else {
-          ++skipped;
-        }
-      } catch (const std::exception& error) {
-        ++failed;
-        terminal.Erase();
-        Complain(console.err,
-                 "cannot copy " + files[j] + " to " + destination + ": " + error.what());
-      }
+  if (!command.quiet) {
+    std::FILE* summary = command.dry_run ? console.err : console.out;
+    if (report.warnings() != 0) {
+      std::fprintf(summary, ", %lld %s not read", report.warnings(),
+                   report.warnings() == 1 ? "folder" : "folders");
     }
+    std::fputc('\n', summary);
   }
-  terminal.Erase();
-
-  std::fprintf(console.out, "%lld copies made, %lld skipped as the same file, %lld failed", copied,
-               skipped, failed);
-  if (report.warnings() != 0) {
-    std::fprintf(console.out, ", %lld %s not read", report.warnings(),
-                 report.warnings() == 1 ? "folder" : "folders");
-  }
-  std::fputc('\n', console.out);
   if (!Finish(console.out, console.err)) {
     return kExitFailure;
   }
-  return failed == 0 && report.warnings() == 0 ? kExitSuccess : kExitFailure;
+  return !copy_report.failed() && report.warnings() == 0 ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace tressel::cli

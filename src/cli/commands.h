@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "cli/command_line.h"
 
 namespace tressel::cli {
 
@@ -18,13 +21,15 @@ struct Console {
   bool progress;
 };
 
-// Prints the folders that the window's listing of `folder` gives, one per line.
-int ListCommand(const std::string& folder, const Console& console);
+// Prints the folders that the window's listing of `command.folder` gives (less the
+// excluded ones), one per line or each ended by NUL.
+int ListCommand(const Command& command, const Console& console);
 
-// Copies every file of `files` into every folder of that listing, folder after
-// folder, and reports failures and a summary.
-int CopyCommand(const std::string& folder, const std::vector<std::string>& files,
-                const Console& console);
+// Copies every file of `command.files` into every folder of that listing, folder
+// after folder, as the command's options say, and reports failures and a summary.
+// `stop_requested` ends the run early, the copy in progress removed.
+int CopyCommand(const Command& command, const Console& console,
+                const std::function<bool()>& stop_requested = {});
 
 // Writes "tressel-copy: " and `message` as one line to `err`.
 void Complain(std::FILE* err, const std::string& message);

@@ -8,6 +8,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/stop_signals.h"
 #include "platform/command_line.h"
 
 int main(int argc, char** argv) {
@@ -32,10 +33,18 @@ int main(int argc, char** argv) {
     case Command::Mode::kHelp:
       std::fwrite(HelpText().data(), 1, HelpText().size(), stdout);
       return std::fflush(stdout) == 0 ? kExitSuccess : kExitFailure;
+    case Command::Mode::kVersion: {
+      const std::string line = VersionLine();
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      return std::fflush(stdout) == 0 ? kExitSuccess : kExitFailure;
+    }
     case Command::Mode::kList:
-      return ListCommand(command.folder, console);
-    case Command::Mode::kCopy:
-      return CopyCommand(command.folder, command.files, console);
+      return ListCommand(command, console);
+    case Command::Mode::kCopy: {
+      CatchStopSignals();
+      const int status = CopyCommand(command, console, [] { return CaughtStopSignal() != 0; });
+      return CaughtStopSignal() != 0 ? 128 + CaughtStopSignal() : status;
+    }
   }
   return kExitUsage;
 }

@@ -44,6 +44,10 @@ class File {
     // Files that must keep their content: when the file under the name is one of
     // them, nothing is touched and CreateIn() gives nullopt.
     KeptFiles keep;
+    // False: a file already there keeps its bytes, to be written over from its start
+    // and cut to length with SetLength(). Emptying it first makes some file systems
+    // (ext4) push it to disk when it is closed, which costs far more than the copy.
+    bool empty_existing = true;
   };
 
   // A file that CreateIn() opened, with the identity it had then: known before any
@@ -58,6 +62,16 @@ class File {
   // tests come before the file is emptied. `path` names the file in messages.
   static std::optional<Created> CreateIn(const Folder& folder, std::string_view name,
                                          const std::string& path, const CreateRules& rules);
+
+  // Creates the file `name` of `folder` with the same care as CreateIn(); nullopt,
+  // touching nothing, when anything at all (a link included) is already there.
+  static std::optional<Created> CreateNewIn(const Folder& folder, std::string_view name,
+                                            const std::string& path, std::uint32_t permissions);
+
+  // Opens an existing regular file for reading only; anything else throws IoError
+  // (kErrorIsFolder, kErrorNotRegularFile) without waiting on a FIFO or opening a
+  // device's driver for more than a look.
+  static File OpenForReading(const std::string& path);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -77,6 +91,14 @@ class File {
   std::size_t Read(std::span<std::byte> buffer);
   // Writes all of `data`, or throws (kErrorShortWrite when the system takes no more).
   void Write(std::span<const std::byte> data);
+  // Moves up to `count` bytes from this file's position to `output`'s inside the
+  // system, without passing them through the program; both positions advance.
+  // Returns how many (0 at the end of this file), or nullopt when the system cannot
+  // do it for this pair of files (other file systems, say): read and write then.
+  std::optional<std::size_t> CopyTo(File& output, std::size_t count);
+  // Makes the file `length` bytes long: cut, or extended with zeros.
+  void SetLength(std::int64_t length);
+
   // Closes the file and reports a failing close. The file is closed either way:
   // Linux releases the descriptor even when close() reports an error (a write that
   // failed late, on NFS or a FUSE file system, say).
@@ -84,12 +106,17 @@ class File {
 
   const std::string& path() const noexcept { return path_; }
 
- private:
 #ifdef _WIN32
   using Handle = void*;
 #else
   using Handle = int;
 #endif
+  // The system's handle: a descriptor here, a HANDLE on Windows.
+  Handle native() const noexcept {
+    return handle_;
+  }
+
+ private:
   File(Handle handle, std::string path) noexcept;
   void Release() noexcept;
 

@@ -134,10 +134,61 @@ std::optional<File::Created> File::CreateIn(const Folder& folder, std::string_vi
   if (::fcntl(fd, F_SETFL, 0) != 0) {
     throw IoError(errno, path);
   }
-  if (info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+  if (rules.empty_existing && info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     throw IoError(errno, path);
   }
   return Created{std::move(file), identity};
+}
+
+std::optional<File::Created> File::CreateNewIn(const Folder& folder, std::string_view name,
+                                               const std::string& path, std::uint32_t permissions) {
+  const EntryName entry(name);
+  if (entry.error() != 0) {
+    throw IoError(entry.error(), path);
+  }
+  // O_EXCL fails on anything under the name, a dangling link included, and opens
+  // nothing that was there.
+  const int fd = RetryOnInterrupt([&] {
+    return ::openat(folder.native(), entry.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                    static_cast<mode_t>(permissions & 0777));
+  });
+  if (fd == kClosed) {
+    if (errno == EEXIST) {
+      return std::nullopt;
+    }
+    throw IoError(errno, path);
+  }
+  File file(fd, path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    throw IoError(errno, path);
+  }
+  return Created{std::move(file), IdentityOf(info)};
+}
+
+File File::OpenForReading(const std::string& path) {
+  CheckPathLength(path);
+  // O_NONBLOCK: a FIFO under the name must not hold the run until a writer comes.
+  const int fd = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
+  if (fd == kClosed) {
+    throw IoError(errno, path);
+  }
+  File file(fd, path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    throw IoError(errno, path);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) {
+      throw IoError(kErrorIsFolder, path);
+    }
+    throw IoError(kErrorNotRegularFile, path, "is not a regular file; nothing read");
+  }
+  if (::fcntl(fd, F_SETFL, 0) != 0) {
+    throw IoError(errno, path);
+  }
+  return file;
 }
 
 File::Status File::GetStatus() const {
@@ -173,6 +224,43 @@ void File::Write(std::span<const std::byte> data) {
     } else if (errno != EINTR) {
       throw IoError(errno, path_);
     }
+  }
+}
+
+std::optional<std::size_t> File::CopyTo(File& output, std::size_t count) {
+#ifdef __linux__
+  for (;;) {
+    const ssize_t n = ::copy_file_range(handle_, nullptr, output.handle_, nullptr, count, 0);
+    if (n >= 0) {
+      return static_cast<std::size_t>(n);
+    }
+    switch (errno) {
+      case EINTR:
+        continue;
+      // What the system says when it cannot do this copy itself, as opposed to a
+      // failure of either file.
+      case EXDEV:
+      case EINVAL:
+      case ENOSYS:
+      case EOPNOTSUPP:
+      case ETXTBSY:
+        return std::nullopt;
+      default:
+        // Whose error it is cannot be told; the destination is the usual suspect
+        // (a full disk, a size limit).
+        throw IoError(errno, output.path_);
+    }
+  }
+#else
+  (void)output;
+  (void)count;
+  return std::nullopt;
+#endif
+}
+
+void File::SetLength(std::int64_t length) {
+  if (RetryOnInterrupt([&] { return ::ftruncate(handle_, static_cast<off_t>(length)); }) != 0) {
+    throw IoError(errno, path_);
   }
 }
 

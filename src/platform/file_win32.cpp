@@ -146,10 +146,54 @@ std::optional<File::Created> File::CreateIn(const Folder& folder, std::string_vi
     return std::nullopt;
   }
   RefuseUnlessReplaceable(info, path);
-  if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !::SetEndOfFile(handle)) {
+  if (rules.empty_existing && (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) &&
+      !::SetEndOfFile(handle)) {
     throw IoError(static_cast<int>(::GetLastError()), path);
   }
   return Created{std::move(file), identity};
+}
+
+std::optional<File::Created> File::CreateNewIn(const Folder& folder, std::string_view name,
+                                               const std::string& path, std::uint32_t) {
+  // CREATE_NEW fails on anything under the name, a link included.
+  const std::wstring entry = folder.path() + ToWide(name);
+  HANDLE handle = ::CreateFileW(entry.c_str(), kAccess, kShare, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      return std::nullopt;
+    }
+    throw IoError(static_cast<int>(error), path);
+  }
+  File file(handle, path);
+  return Created{std::move(file), IdentityOf(InfoOf(handle, path))};
+}
+
+File File::OpenForReading(const std::string& path) {
+  CheckPathLength(path);
+  HANDLE handle = ::CreateFileW(ToWide(path).c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    throw IoError(static_cast<int>(::GetLastError()), path);
+  }
+  File file(handle, path);
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    throw IoError(kErrorNotRegularFile, path, "is not a regular file; nothing read");
+  }
+  return file;
+}
+
+std::optional<std::size_t> File::CopyTo(File&, std::size_t) {
+  return std::nullopt;
+}
+
+void File::SetLength(std::int64_t length) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = length;
+  if (!::SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end)) {
+    throw IoError(static_cast<int>(::GetLastError()), path_);
+  }
 }
 
 File::Status File::GetStatus() const {

@@ -1,5 +1,5 @@
-#include "support/case_name.h"
 #include "cli/command_line.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -68,6 +68,73 @@ INSTANTIATE_TEST_SUITE_P(
                   "--list takes one FOLDER and no FILE"},
         ParseCase{"ListWithoutFolder", {"--list"}, Mode::kList, "", {}, "no FOLDER given"}),
     tressel::test::CaseName());
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  bool dry_run, no_clobber, null, quiet, no_sync;
+  std::vector<std::string> excludes;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ParseOptionsTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(ParseOptionsTest, SetsExactlyTheOptionsGiven) {
+  const OptionCase& c = GetParam();
+  const auto parsed = ParseCommandLine(c.arguments);
+
+  ASSERT_TRUE(std::holds_alternative<Command>(parsed)) << std::get<UsageError>(parsed).message;
+  const Command& command = std::get<Command>(parsed);
+  EXPECT_EQ(command.dry_run, c.dry_run);
+  EXPECT_EQ(command.no_clobber, c.no_clobber);
+  EXPECT_EQ(command.null, c.null);
+  EXPECT_EQ(command.quiet, c.quiet);
+  EXPECT_EQ(command.no_sync, c.no_sync);
+  EXPECT_EQ(command.excludes, c.excludes);
+  EXPECT_EQ(command.folder, "/d");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseOptionsTest,
+    ::testing::Values(
+        OptionCase{"None", {"/d", "f"}, false, false, false, false, false, {}},
+        OptionCase{"LongForms",
+                   {"--dry-run", "--no-clobber", "--null", "--quiet", "--no-sync", "/d", "f"},
+                   true,
+                   true,
+                   true,
+                   true,
+                   true,
+                   {}},
+        OptionCase{"GroupedShortForms", {"-nq0", "/d", "f"}, true, false, true, true, false, {}},
+        OptionCase{"ExcludeBothWays",
+                   {"--exclude", "a*", "/d", "--exclude=b?", "f"},
+                   false,
+                   false,
+                   false,
+                   false,
+                   false,
+                   {"a*", "b?"}},
+        OptionCase{"ExcludeTakesAnythingAsItsGlob",
+                   {"--exclude", "--list", "/d", "f"},
+                   false,
+                   false,
+                   false,
+                   false,
+                   false,
+                   {"--list"}},
+        OptionCase{"ListWithNull", {"--list", "-0", "/d"}, false, false, true, false, false, {}}),
+    tressel::test::CaseName());
+
+TEST(ParseCommandLine, VersionWinsOverTheRest) {
+  const std::vector<std::string_view> arguments = {"/d", "--version", "--bogus"};
+  const auto parsed = ParseCommandLine(arguments);
+  ASSERT_TRUE(std::holds_alternative<Command>(parsed));
+  EXPECT_EQ(std::get<Command>(parsed).mode, Command::Mode::kVersion);
+}
 
 }  // namespace
 }  // namespace tressel::cli

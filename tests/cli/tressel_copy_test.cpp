@@ -97,9 +97,16 @@ TEST_F(TresselCopy, HelpExplainsBothFormsAndTheExitStatus) {
   const ProcessResult result = RunCopyTool({"--help"});
 
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_THAT(result.out, HasSubstr("Usage: tressel-copy FOLDER FILE...\n"));
-  EXPECT_THAT(result.out, HasSubstr("tressel-copy --list FOLDER"));
-  EXPECT_THAT(result.out, HasSubstr("Exit status: 0"));
+  EXPECT_THAT(result.out, HasSubstr("Usage: tressel-copy [OPTION]... FOLDER FILE...\n"));
+  EXPECT_THAT(result.out, HasSubstr("tressel-copy --list [-0] [--exclude GLOB]... FOLDER\n"));
+  EXPECT_THAT(result.out, HasSubstr("\nExit status:\n  0 "));
+  EXPECT_THAT(result.out, HasSubstr("\nExamples:\n  tressel-copy "));
+  // Every option on a line of its own that begins with two spaces, as help2man reads.
+  for (const char* option : {"  -n, --dry-run ", "      --no-clobber ", "      --exclude GLOB ",
+                             "  -0, --null ", "  -q, --quiet ", "      --no-sync ", "      --list ",
+                             "  -h, --help ", "      --version "}) {
+    EXPECT_THAT(result.out, HasSubstr(std::string("\n") + option)) << option;
+  }
   EXPECT_THAT(result.err, IsEmpty());
 }
 
@@ -168,26 +175,25 @@ TEST_F(TresselCopy, FailedCopiesAreReportedFolderByFolderAndTheRunGoesOn) {
   // A folder where a file is expected fails for root too. It is a subfolder like
   // any other, so it gets its own copies.
   fs::create_directory(tree_ + "/A/A2/good.txt");
+  fs::create_directory(tree_ + "/B/other.txt");
   const std::string good = Source("good.txt", "good");
-  const std::string missing = (base_ / "sources" / "missing").string();
+  const std::string other = Source("other.txt", "other");
 
-  const ProcessResult result = RunCopyTool({tree_, missing, good});
+  const ProcessResult result = RunCopyTool({tree_, good, other});
 
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.out, "4 copies made, 0 skipped as the same file, 6 failed\n");
+  EXPECT_EQ(result.out, "10 copies made, 0 skipped as the same file, 2 failed\n");
   const std::vector<std::string> lines = Lines(result.err);
-  ASSERT_EQ(lines.size(), 6u) << result.err;
-  const std::vector<std::string> destinations = {
-      tree_ + "/A/missing",     tree_ + "/A/A1/missing",          tree_ + "/A/A2/missing",
-      tree_ + "/A/A2/good.txt", tree_ + "/A/A2/good.txt/missing", tree_ + "/B/missing"};
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_THAT(lines[i], HasSubstr(" to " + destinations[i] + ": ")) << i;
-  }
-  EXPECT_THAT(lines[0], HasSubstr("No such file or directory"));
-  EXPECT_THAT(lines[3], HasSubstr("Is a directory"));
+  ASSERT_EQ(lines.size(), 2u) << result.err;
+  // One line per failure, naming the destination once, and the reason.
+  EXPECT_EQ(lines[0], "tressel-copy: cannot copy " + good + " to " + tree_ +
+                          "/A/A2/good.txt: Is a directory");
+  EXPECT_EQ(lines[1],
+            "tressel-copy: cannot copy " + other + " to " + tree_ + "/B/other.txt: Is a directory");
   EXPECT_EQ(Read(tree_ + "/A/A1/good.txt"), "good");
   EXPECT_EQ(Read(tree_ + "/B/good.txt"), "good");
   EXPECT_EQ(Read(tree_ + "/A/A2/good.txt/good.txt"), "good");
+  EXPECT_EQ(Read(tree_ + "/A/A2/good.txt/other.txt"), "other");
 }
 
 TEST_F(TresselCopy, SourceInsideADestinationIsSkippedAsTheSameFile) {
@@ -345,6 +351,41 @@ INSTANTIATE_TEST_SUITE_P(
                                   return std::vector<std::string>{tree + "/B", f};
                                 },
                                 "no visible subfolders; nothing copied"},
+                      UsageCase{"MissingFileAmongGoodOnes",
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{tree, f, f + ".none"};
+                                },
+                                ".none: no such file; nothing copied"},
+                      UsageCase{"FileIsAFolder",
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{tree, f, tree + "/A"};
+                                },
+                                "/A: is a folder, not a file; nothing copied"},
+                      UsageCase{"FileIsADevice",
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{tree, f, "/dev/null"};
+                                },
+                                "/dev/null: is not a regular file; nothing copied"},
+                      UsageCase{"NullWithoutListOrDryRun",
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{"-0", tree, f};
+                                },
+                                "-0 goes with --list or --dry-run"},
+                      UsageCase{"ExcludeWithoutGlob",
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{tree, f, "--exclude"};
+                                },
+                                "--exclude needs a GLOB"},
+                      UsageCase{"ListWithDryRun",
+                                [](auto& tree, auto&) {
+                                  return std::vector<std::string>{"--list", "-n", tree};
+                                },
+                                "--list copies nothing"},
+                      UsageCase{"UnknownShortOptionInAGroup",
+                                [](auto& tree, auto& f) {
+                                  return std::vector<std::string>{"-nqx", tree, f};
+                                },
+                                "unknown option -x"},
                       UsageCase{"UnknownOption",
                                 [](auto& tree, auto& f) {
                                   return std::vector<std::string>{"--force", tree, f};

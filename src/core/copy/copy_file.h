@@ -16,6 +16,8 @@ enum class CopyOutcome {
   // The destination is the source itself or another source of the run (another
   // spelling, a hard link): nothing was written and the file is unchanged.
   kSkippedSameFile,
+  // Something was already under the destination's name and was left as it was.
+  kSkippedExisting,
 };
 
 // Copies the bytes of `source` to `destination` in blocks of kCopyBlockSize,

@@ -1,15 +1,98 @@
 #include "core/copy/copy_run.h"
 
+#include <exception>
+
 #include "core/copy/copy_file.h"
 #include "core/notices/notice_texts.h"
 #include "platform/path_text.h"
 
 namespace tressel::core {
 
+namespace {
+
+// The window's side of a run: the folder bar and the notices.
+class WindowRunObserver final : public CopyObserver {
+ public:
+  WindowRunObserver(ProgressIndicator& folder_progress, Notices& notices)
+      : folder_progress_(folder_progress), notices_(notices) {}
+
+  void RunStarted(int folders) override { folder_progress_.SetMaximum(folders); }
+  void FolderReached(int folder, const std::string&) override {
+    folder_progress_.SetPosition(folder + 1);
+  }
+  void Failed(const CopyStep&, std::string_view) override {
+    notices_.ShowError(texts::kCopyFailed);
+  }
+  void RunEnded(const CopyTally&, bool) override { notices_.ShowMessage(texts::kCompletion); }
+
+ private:
+  ProgressIndicator& folder_progress_;
+  Notices& notices_;
+};
+
+}  // namespace
+
 std::string DestinationPath(const std::string& folder_entry, const std::string& source_path) {
   std::string destination = folder_entry;
   destination += platform::FileNameOf(source_path);
   return destination;
+}
+
+CopyTally RunCopies(const CopyRunRequest& request) {
+  const auto stop = [&request] { return request.stop_requested && request.stop_requested(); };
+  CopyObserver& observer = request.observer;
+  const int folder_count = request.folders.Count();
+  observer.RunStarted(folder_count);
+
+  // Opens each folder once for all its copies and knows every source's identity.
+  CopyContext context(request.listed);
+  CopyTally tally;
+  bool stopped = false;
+  for (int i = 0; !stopped && i < folder_count && i < request.folders.Count(); ++i) {
+    const std::string folder = request.folders.EntryAt(i);
+    observer.FolderReached(i, folder);
+    const int source_count = request.sources.Count();
+    context.ProtectSources(request.sources);
+    for (int j = 0; j < source_count; ++j) {
+      if (stop()) {
+        stopped = true;
+        break;
+      }
+      const std::string source = request.sources.PathAt(j);
+      const std::string destination = DestinationPath(folder, source);
+      const CopyStep step{source, destination, i, j};
+      observer.CopyStarting(step);
+      try {
+        switch (request.method.Copy(source, destination, request.file_progress, context)) {
+          case CopyOutcome::kCopied:
+            ++tally.copied;
+            observer.Copied(step);
+            break;
+          case CopyOutcome::kSkippedSameFile:
+            ++tally.skipped_same;
+            observer.Skipped(step, SkipReason::kSameFile);
+            break;
+          case CopyOutcome::kSkippedExisting:
+            ++tally.skipped_existing;
+            observer.Skipped(step, SkipReason::kExists);
+            break;
+        }
+      } catch (const std::exception& error) {
+        ++tally.failed;
+        observer.Failed(step, error.what());
+      } catch (...) {
+        ++tally.failed;
+        observer.Failed(step, "unknown failure");
+      }
+    }
+  }
+  try {
+    request.method.Finish();
+  } catch (const std::exception& error) {
+    observer.FinishFailed(error.what());
+  }
+  observer.RunEnded(tally, stopped);
+  return tally;
 }
 
 void RunCopy(const CopyRunParts& parts) {
@@ -23,28 +106,9 @@ void RunCopy(const CopyRunParts& parts) {
     parts.notices.ShowError(texts::kNoFolderSelected);
     return;
   }
-
-  // Opens each folder once for all its copies and knows every source's identity.
-  CopyContext context(parts.listed);
-  const int folder_count = parts.folders.Count();
-  parts.folder_progress.SetMaximum(folder_count);
-  // The hot keys may shorten the folder list while an error notice is open, so
-  // the current end is checked again before every folder.
-  for (int i = 0; i < folder_count && i < parts.folders.Count(); ++i) {
-    parts.folder_progress.SetPosition(i + 1);
-    const std::string folder = parts.folders.EntryAt(i);
-    const int source_count = parts.sources.Count();
-    context.ProtectSources(parts.sources);
-    for (int j = 0; j < source_count; ++j) {
-      const std::string source = parts.sources.PathAt(j);
-      try {
-        CopyFile(source, DestinationPath(folder, source), parts.file_progress, context);
-      } catch (...) {
-        parts.notices.ShowError(texts::kCopyFailed);
-      }
-    }
-  }
-  parts.notices.ShowMessage(texts::kCompletion);
+  BlockCopy method;
+  WindowRunObserver observer(parts.folder_progress, parts.notices);
+  RunCopies({parts.sources, parts.folders, method, observer, parts.file_progress, parts.listed});
 }
 
 }  // namespace tressel::core

@@ -182,10 +182,10 @@ struct Level {
   }
 
   // Keeps the folders that pass the filter, in byte order of their names.
-  void Read(const Folder& from, int filter) {
+  void Read(const Folder& from, int filter, ListingObserver& observer) {
     DirectoryReader reader(from);
     while (reader.Next()) {
-      if (!Passes(reader, filter) || !reader.IsFolder()) {
+      if (!Passes(reader, filter) || !reader.IsFolder() || observer.Excludes(reader.Name())) {
         continue;
       }
       const std::string_view name = reader.Name();
@@ -232,7 +232,7 @@ class FolderWalk {
     seen_.Insert(root->Identity());
     std::vector<Level> levels(1);
     levels[0].Reset(path_.size(), root->Identity());
-    levels[0].Read(*root, filter_);
+    levels[0].Read(*root, filter_, observer_);
     levels[0].folder = std::move(root);
 
     std::size_t top = 0;
@@ -293,7 +293,7 @@ class FolderWalk {
       }
       Level& below = levels[top + 1];
       below.Reset(path_.size(), child->Identity());
-      below.Read(*child, filter_);
+      below.Read(*child, filter_, observer_);
       below.folder = std::move(child);
       ++top;
       if (top + 1 - lowest_open > kOpenFolders) {

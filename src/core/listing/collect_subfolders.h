@@ -26,6 +26,8 @@ class ListingObserver {
   // system takes, or platform::kErrorFolderReplaced for a folder that was moved while
   // its subfolders were being listed.
   virtual void NotRead(std::string_view /*path*/, int /*code*/) {}
+  // True for a subfolder's name that is to be neither listed nor entered.
+  virtual bool Excludes(std::string_view /*name*/) { return false; }
 };
 
 // Fills `target` with the folders below the folder that `listing_text` names.

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tressel::core {
+
+// Why a copy was not made although nothing failed.
+enum class SkipReason {
+  // The destination is the source itself or another source of the run.
+  kSameFile,
+  // Something is already under the destination's name and the run keeps it.
+  kExists,
+};
+
+// One copy of a run: which file goes where.
+struct CopyStep {
+  const std::string& source;
+  const std::string& destination;
+  int folder;  // the position of its folder entry, from 0
+  int file;    // the position of its source, from 0
+};
+
+// What a run has done so far.
+struct CopyTally {
+  long long copied = 0;
+  long long skipped_same = 0;
+  long long skipped_existing = 0;
+  long long failed = 0;
+};
+
+// Hears everything a copy run does, in order: the window's notices and progress bars
+// and the command line's progress line and summary are two of these.
+class CopyObserver {
+ public:
+  virtual ~CopyObserver() = default;
+
+  // Before anything else; `folders` entries are to be filled.
+  virtual void RunStarted(int folders) { (void)folders; }
+  // Folder entry `folder` (from 0) is next.
+  virtual void FolderReached(int folder, const std::string& entry) {
+    (void)folder;
+    (void)entry;
+  }
+  // A copy is about to begin.
+  virtual void CopyStarting(const CopyStep& step) { (void)step; }
+  virtual void Copied(const CopyStep& step) { (void)step; }
+  virtual void Skipped(const CopyStep& step, SkipReason reason) {
+    (void)step;
+    (void)reason;
+  }
+  // `reason` is the failure's message; the run goes on unless it was stopped.
+  virtual void Failed(const CopyStep& step, std::string_view reason) {
+    (void)step;
+    (void)reason;
+  }
+  // What was written could not be made durable at the end of the run.
+  virtual void FinishFailed(std::string_view reason) { (void)reason; }
+  // Last of all. `stopped`: the run was asked to stop before its end.
+  virtual void RunEnded(const CopyTally& tally, bool stopped) {
+    (void)tally;
+    (void)stopped;
+  }
+};
+
+}  // namespace tressel::core

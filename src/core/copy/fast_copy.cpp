@@ -1,0 +1,213 @@
+#include "core/copy/fast_copy.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "core/copy/progress_scale.h"
+#include "platform/directory.h"
+#include "platform/file.h"
+#include "platform/io_error.h"
+#include "platform/path_text.h"
+
+namespace tressel::core {
+
+using platform::File;
+using platform::IoError;
+
+namespace {
+
+void CheckLength(const std::string& destination) {
+  if (platform::Utf16Length(destination) > platform::kMaxPathUnits) {
+    throw IoError(platform::kErrorPathTooLong, destination);
+  }
+}
+
+// The refusal a destination name gets when something other than a regular file is
+// there, as the file layer words it.
+void RefuseUnlessRegular(const platform::EntryStatus& status, const std::string& destination) {
+  switch (status.type) {
+    case platform::EntryType::kRegularFile:
+      return;
+    case platform::EntryType::kFolder:
+      throw IoError(platform::kErrorIsFolder, destination);
+    case platform::EntryType::kLink:
+      throw IoError(platform::kErrorIsLink, destination,
+                    "is a symbolic link, which is never followed; nothing written");
+    default:
+      throw IoError(platform::kErrorNotRegularFile, destination,
+                    "is not a regular file; nothing written");
+  }
+}
+
+}  // namespace
+
+const FastCopy::HeldSource* FastCopy::Held(const std::string& source) const {
+  for (const HeldSource& held : held_) {
+    if (held.path == source) {
+      return &held;
+    }
+  }
+  return nullptr;
+}
+
+CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destination,
+                           ProgressIndicator& file_progress, CopyContext& context) {
+  std::optional<File> input;
+  const HeldSource* held = Held(source);
+  File::Status source_status;
+  if (held != nullptr) {
+    source_status.identity = held->identity;
+    source_status.permissions = held->permissions;
+    source_status.size = std::ssize(held->bytes);
+  } else {
+    input = File::OpenForReading(source);
+    source_status = input->GetStatus();
+    if (static_cast<std::uint64_t>(source_status.size) <= kHeldSourceLimit &&
+        held_bytes_ + static_cast<std::size_t>(source_status.size) <= kHeldSourcesTotal) {
+      // Read to its end, whatever size it has by now; a file that grew past the
+      // limit meanwhile is copied as any other.
+      std::vector<std::byte> bytes(kHeldSourceLimit + 1);
+      std::size_t filled = 0;
+      for (std::size_t n;
+           filled < bytes.size() && (n = input->Read(std::span(bytes).subspan(filled))) != 0;) {
+        filled += n;
+      }
+      if (filled <= kHeldSourceLimit) {
+        bytes.resize(filled);
+        bytes.shrink_to_fit();
+        held_bytes_ += filled;
+        held_.push_back(
+            {source, source_status.identity, source_status.permissions, std::move(bytes)});
+        held = &held_.back();
+        source_status.size = std::ssize(held->bytes);
+        input->Close();
+        input.reset();
+      } else {
+        input = File::OpenForReading(source);
+        source_status = input->GetStatus();
+      }
+    }
+  }
+  CheckLength(destination);
+  const platform::Folder& folder = context.FolderOf(destination);
+  const std::string_view name = platform::FileNameOf(destination);
+  const platform::KeptFiles kept = context.KeptWith(source_status.identity);
+
+  std::optional<File::Created> output;
+  if (options_.keep_existing) {
+    if (const std::optional<platform::EntryStatus> status = folder.StatusOf(name)) {
+      return status->type == platform::EntryType::kRegularFile && kept.Contains(status->identity)
+                 ? CopyOutcome::kSkippedSameFile
+                 : CopyOutcome::kSkippedExisting;
+    }
+    output = File::CreateNewIn(folder, name, destination, source_status.permissions);
+    if (!output) {
+      return CopyOutcome::kSkippedExisting;  // it came meanwhile
+    }
+  } else {
+    output = File::CreateIn(
+        folder, name, destination,
+        {.permissions = source_status.permissions, .keep = kept, .empty_existing = false});
+    if (!output) {
+      return CopyOutcome::kSkippedSameFile;
+    }
+  }
+
+  try {
+    if (held != nullptr) {
+      file_progress.SetMinimum(0);
+      file_progress.SetMaximum(static_cast<std::int32_t>(held->bytes.size()));
+      file_progress.SetPosition(0);
+      output->file.Write(held->bytes);
+      output->file.SetLength(std::ssize(held->bytes));
+      if (options_.flush) {
+        written_.Note(output->file, output->identity);
+      }
+      output->file.Close();
+      file_progress.SetPosition(static_cast<std::int32_t>(held->bytes.size()));
+      return CopyOutcome::kCopied;
+    }
+    // Size is taken once both files are open; exactly that many bytes are copied.
+    const std::int64_t size = input->GetStatus().size;
+    const ProgressScale scale(size);
+    file_progress.SetMinimum(0);
+    file_progress.SetMaximum(scale.Maximum());
+    file_progress.SetPosition(0);
+    bool in_system = true;
+    std::int64_t copied = 0;
+    while (copied < size) {
+      if (options_.stop_requested && options_.stop_requested()) {
+        throw IoError(EINTR, destination, "interrupted; the unfinished copy is removed");
+      }
+      const std::int64_t left = size - copied;
+      std::optional<std::size_t> moved;
+      if (in_system) {
+        moved = input->CopyTo(output->file, static_cast<std::size_t>(std::min<std::int64_t>(
+                                                left, static_cast<std::int64_t>(kFastCopyChunk))));
+        in_system = moved.has_value();
+      }
+      if (!moved) {
+        if (block_.empty()) {
+          block_.resize(kFallbackBlock);
+        }
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(block_)));
+        const std::size_t n = input->Read(std::span(block_).first(want));
+        output->file.Write(std::span(block_).first(n));
+        moved = n;
+      }
+      if (*moved == 0) {
+        throw IoError(platform::kErrorEndedEarly, source + " ended before its size was read");
+      }
+      copied += static_cast<std::int64_t>(*moved);
+      file_progress.SetPosition(scale.PositionFor(copied));
+    }
+    // The old content beyond the new end goes; a shorter one was extended already.
+    output->file.SetLength(size);
+    if (options_.flush) {
+      written_.Note(output->file, output->identity);
+    }
+    input->Close();
+    output->file.Close();
+  } catch (...) {
+    // Take back the half-written copy, and only the file this call wrote (see
+    // CopyFile).
+    const platform::FileIdentity written = output->identity;
+    output.reset();
+    folder.RemoveFileIfSame(name, written);
+    throw;
+  }
+  return CopyOutcome::kCopied;
+}
+
+void FastCopy::Finish() {
+  if (options_.flush) {
+    written_.Flush();
+  }
+}
+
+CopyOutcome DryRunCopy::Copy(const std::string& source, const std::string& destination,
+                             ProgressIndicator& file_progress, CopyContext& context) {
+  File input = File::OpenForReading(source);
+  const File::Status source_status = input.GetStatus();
+  input.Close();
+  CheckLength(destination);
+  const platform::Folder& folder = context.FolderOf(destination);
+  file_progress.SetMinimum(0);
+  file_progress.SetMaximum(0);
+  file_progress.SetPosition(0);
+  if (const std::optional<platform::EntryStatus> status =
+          folder.StatusOf(platform::FileNameOf(destination))) {
+    if (keep_existing_ && !context.KeptWith(source_status.identity).Contains(status->identity)) {
+      return CopyOutcome::kSkippedExisting;
+    }
+    RefuseUnlessRegular(*status, destination);
+    if (context.KeptWith(source_status.identity).Contains(status->identity)) {
+      return CopyOutcome::kSkippedSameFile;
+    }
+  }
+  return CopyOutcome::kCopied;
+}
+
+}  // namespace tressel::core

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/copy/copy_method.h"
+#include "platform/file_system_flush.h"
+
+namespace tressel::core {
+
+// Bytes the system is asked to move at a time: small requests cost more than
+// reading and writing.
+inline constexpr std::size_t kFastCopyChunk = std::size_t{16} << 20;
+// The block of the read-and-write fallback.
+inline constexpr std::size_t kFallbackBlock = std::size_t{1} << 20;
+// Sources up to this size are read once per run and written from memory: for small
+// files opening the source again costs more than the copy.
+inline constexpr std::size_t kHeldSourceLimit = std::size_t{64} << 10;
+// At most this much of them is held.
+inline constexpr std::size_t kHeldSourcesTotal = std::size_t{8} << 20;
+
+struct FastCopyOptions {
+  // Leave anything already under a destination's name as it is (kSkippedExisting).
+  bool keep_existing = false;
+  // Flush every file system written to once, in Finish().
+  bool flush = true;
+  // Asked between chunks; true abandons the copy in progress, which is removed.
+  std::function<bool()> stop_requested = {};
+};
+
+// The command line's copy. The source is opened for reading only; a small one is
+// read once per run and its bytes written from memory to every destination. An existing
+// destination is written over from its start and then cut to the source's length,
+// never emptied first; the bytes move inside the system in large chunks where it
+// can, by reading and writing large blocks where it cannot. The safety rules are
+// CopyFile()'s, and a copy that fails once its destination is open removes that
+// destination: its old content was being replaced.
+class FastCopy final : public CopyMethod {
+ public:
+  explicit FastCopy(FastCopyOptions options) : options_(std::move(options)) {}
+
+  CopyOutcome Copy(const std::string& source, const std::string& destination,
+                   ProgressIndicator& file_progress, CopyContext& context) override;
+  // Flushes what was written, unless the options say not to.
+  void Finish() override;
+
+ private:
+  // A small source as it was read at its first copy.
+  struct HeldSource {
+    std::string path;
+    platform::FileIdentity identity;
+    std::uint32_t permissions;
+    std::vector<std::byte> bytes;
+  };
+  const HeldSource* Held(const std::string& source) const;
+
+  FastCopyOptions options_;
+  std::vector<std::byte> block_;  // the fallback's, taken on first need
+  std::vector<HeldSource> held_;
+  std::size_t held_bytes_ = 0;
+  platform::FileSystemFlush written_;
+};
+
+// A copy that writes nothing: it checks what a FastCopy with the same `keep_existing`
+// would do with the destination as it is now, and says so. It fails where the
+// destination's folder cannot be opened or something other than a regular file is
+// under its name, and where the source cannot be opened for reading.
+class DryRunCopy final : public CopyMethod {
+ public:
+  explicit DryRunCopy(bool keep_existing) : keep_existing_(keep_existing) {}
+
+  CopyOutcome Copy(const std::string& source, const std::string& destination,
+                   ProgressIndicator& file_progress, CopyContext& context) override;
+
+ private:
+  bool keep_existing_;
+};
+
+}  // namespace tressel::core
