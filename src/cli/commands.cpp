@@ -193,7 +193,8 @@ int CopyCommand(const Command& command, const Console& console,
   std::vector<std::int64_t> sizes;
   for (const std::string& file : command.files) {
     std::error_code error;
-    const fs::file_status status = fs::status(file, error);
+    const fs::path path = platform::FileSystemPath(file);
+    const fs::file_status status = fs::status(path, error);
     std::string problem;
     if (!fs::exists(status)) {
       problem =
@@ -207,7 +208,7 @@ int CopyCommand(const Command& command, const Console& console,
       Complain(console.err, ShownName(file) + ": " + problem + "; nothing copied");
       return kExitUsage;
     }
-    const auto size = fs::file_size(file, error);
+    const auto size = fs::file_size(path, error);
     sizes.push_back(error ? 0 : static_cast<std::int64_t>(size));
   }
 

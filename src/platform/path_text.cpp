@@ -74,4 +74,8 @@ std::string_view FileNameOf(std::string_view path) {
   return path;
 }
 
+std::filesystem::path FileSystemPath(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 }  // namespace tressel::platform

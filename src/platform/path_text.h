@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -49,5 +50,9 @@ constexpr bool IsNameBoundary(char c) {
 // The part of `path` after its last separator (on Windows also after its last
 // colon); the whole path when it holds none.
 std::string_view FileNameOf(std::string_view path);
+
+// The file system's path for a UTF-8 path text: the program's texts are UTF-8, while
+// a path made from a plain string on Windows reads it in the ANSI code page.
+std::filesystem::path FileSystemPath(std::string_view utf8);
 
 }  // namespace tressel::platform

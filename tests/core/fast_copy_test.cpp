@@ -1,3 +1,11 @@
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+TEST(FastCopyTest, PosixCasesOnWindows) {
+  GTEST_SKIP() << "POSIX only: the cases need copy_file_range, syncfs, a tmpfs mount, "
+                  "RLIMIT_FSIZE in a forked child, FIFOs and symbolic links";
+}
+#else
 #include "core/copy/fast_copy.h"
 #include "support/case_name.h"
 
@@ -479,3 +487,4 @@ TEST_F(FastCopyTest, AStoppedRunEndsBeforeTheNextCopyAndSaysSo) {
 
 }  // namespace
 }  // namespace tressel
+#endif  // _WIN32
