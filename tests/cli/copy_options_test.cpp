@@ -18,6 +18,7 @@
 
 #include "process_run.h"
 #include "support/case_name.h"
+#include "test_files.h"
 
 namespace tressel::test {
 namespace {
@@ -30,17 +31,6 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 const std::string kProgram = TRESSEL_COPY_PATH;
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Split(const std::string& text, char end) {
   std::vector<std::string> parts;

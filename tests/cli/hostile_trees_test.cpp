@@ -13,21 +13,13 @@
 
 #include "process_run.h"
 #include "support/case_name.h"
+#include "test_files.h"
 
 namespace tressel::test {
 namespace {
 
 const std::string kProgram = TRESSEL_COPY_PATH;
 const std::string kFailingClose = TRESSEL_CLOSE_FAILURE_PRELOAD;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 ProcessOptions OptionsFor(const HostileCase& hostile_case) {
   ProcessOptions options;

@@ -18,6 +18,7 @@
 #include "core/listing/memory_folder_list.h"
 #include "process_run.h"
 #include "support/case_name.h"
+#include "test_files.h"
 
 namespace tressel::test {
 namespace {
@@ -33,26 +34,6 @@ const std::string kPersian = "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87";  // "folder"
 ProcessResult RunCopyTool(const std::vector<std::string>& arguments,
                           const ProcessOptions& options = {}) {
   return RunProcess(kProgram, arguments, options);
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 // Every regular file below `root`, as paths relative to it.

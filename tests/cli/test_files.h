@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Files and output as the tressel-copy process tests read and write them.
+namespace tressel::test {
+
+// Writes `bytes` as the whole content of `path`.
+void Write(const std::filesystem::path& path, const std::string& bytes);
+
+// The whole content of `path`; empty when it cannot be read.
+std::string Read(const std::filesystem::path& path);
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace tressel::test
