@@ -1,7 +1,5 @@
 // tressel-copy.exe run as a process on Windows: the command line arrives as UTF-16,
 // the output leaves as UTF-8, and the help speaks of this platform's folders.
-#include <windows.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +8,6 @@
 #include <vector>
 
 #include "core/test_support.h"
-#include "platform/wide_text.h"
 
 namespace tressel {
 namespace {
@@ -24,64 +21,9 @@ struct Result {
   std::string out;  // standard output and standard error together
 };
 
-// One argument quoted as CommandLineToArgvW reads it back.
-std::wstring Quoted(const std::wstring& argument) {
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  return quoted + L"\"";
-}
-
 Result RunCopyTool(const std::vector<std::string>& arguments) {
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE read_end = nullptr;
-  HANDLE write_end = nullptr;
-  if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) {
-    throw std::runtime_error("CreatePipe failed");
-  }
-  ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = write_end;
-  startup.hStdError = write_end;
-  startup.hStdInput = nullptr;
-  const std::wstring program = test::PathOf(TRESSEL_COPY_PATH).wstring();
-  std::wstring command_line = Quoted(program);
-  for (const std::string& argument : arguments) {
-    command_line += L" " + Quoted(platform::ToWide(argument));
-  }
-  PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
-                                        TRUE, 0, nullptr, nullptr, &startup, &process);
-  ::CloseHandle(write_end);
-  if (!started) {
-    ::CloseHandle(read_end);
-    throw std::runtime_error("cannot start tressel-copy");
-  }
-  Result result;
-  char buffer[4096];
-  DWORD n = 0;
-  while (::ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-    result.out.append(buffer, n);
-  }
-  ::CloseHandle(read_end);
-  ::WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  ::GetExitCodeProcess(process.hProcess, &code);
-  ::CloseHandle(process.hProcess);
-  ::CloseHandle(process.hThread);
-  result.exit_code = static_cast<int>(code);
-  return result;
+  const auto [out, exit_code] = test::RunForOutput(TRESSEL_COPY_PATH, arguments);
+  return Result{exit_code, out};
 }
 
 constexpr const char* kFolder = "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87";    // "folder" in Persian

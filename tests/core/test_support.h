@@ -78,8 +78,10 @@ const char* PosixMeansMissing();
 // hold in it; `drop_privileges` false keeps the caller's user.
 int RunInChild(const std::function<int()>& body, bool drop_privileges);
 
-// The output and exit code of `program` run without arguments.
-std::pair<std::string, int> RunForOutput(const std::string& program);
+// The output (standard output and standard error together) and exit code of
+// `program` run with `arguments`, given to it as UTF-8 (as UTF-16 on Windows).
+std::pair<std::string, int> RunForOutput(const std::string& program,
+                                         const std::vector<std::string>& arguments = {});
 
 // The number of read() calls this process has made so far.
 std::uint64_t ReadCallsSoFar();

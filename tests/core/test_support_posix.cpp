@@ -60,7 +60,13 @@ int RunInChild(const std::function<int()>& body, bool drop_privileges) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::pair<std::string, int> RunForOutput(const std::string& program) {
+std::pair<std::string, int> RunForOutput(const std::string& program,
+                                         const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) {
     throw std::runtime_error("pipe failed");
@@ -68,8 +74,9 @@ std::pair<std::string, int> RunForOutput(const std::string& program) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::dup2(pipe_ends[1], STDERR_FILENO);
     ::close(pipe_ends[0]);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::execv(program.c_str(), argv.data());
     ::_exit(126);
   }
   ::close(pipe_ends[1]);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/wide_text.h"
 #include "test_support.h"
 
 namespace tressel::test {
@@ -44,7 +45,29 @@ int RunInChild(const std::function<int()>&, bool) {
   throw std::logic_error(PosixMeansMissing());
 }
 
-std::pair<std::string, int> RunForOutput(const std::string& program) {
+namespace {
+
+// One argument quoted as CommandLineToArgvW reads it back.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+}  // namespace
+
+std::pair<std::string, int> RunForOutput(const std::string& program,
+                                         const std::vector<std::string>& arguments) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
@@ -59,7 +82,10 @@ std::pair<std::string, int> RunForOutput(const std::string& program) {
   startup.hStdError = write_end;
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
   const std::wstring application = PathOf(program).wstring();
-  std::wstring command_line = L"\"" + application + L"\"";
+  std::wstring command_line = Quoted(application);
+  for (const std::string& argument : arguments) {
+    command_line += L" " + Quoted(platform::ToWide(argument));
+  }
   PROCESS_INFORMATION process{};
   const BOOL started = ::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
                                         TRUE, 0, nullptr, nullptr, &startup, &process);
