@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/file_internal.h"
 #include "platform/io_error.h"
@@ -54,5 +55,15 @@ void RefuseUnlessRegular(EntryType type, const std::string& path) {
 }
 
 }  // namespace internal
+
+void TakeBackCreated(std::optional<File::Created>& created, const Folder& folder,
+                     std::string_view name) noexcept {
+  if (!created) {
+    return;
+  }
+  const FileIdentity written = created->identity;
+  created.reset();
+  folder.RemoveFileIfSame(name, written);
+}
 
 }  // namespace tressel::platform

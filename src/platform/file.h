@@ -129,6 +129,13 @@ struct File::Created {
   FileIdentity identity;
 };
 
+// Takes back a file that CreateIn() or CreateNewIn() opened and a copy then failed to
+// finish: closes it, and removes `name` from `folder` only when it is still that file
+// (by the identity known since the open, also when a failed close released the file
+// already). Never throws.
+void TakeBackCreated(std::optional<File::Created>& created, const Folder& folder,
+                     std::string_view name) noexcept;
+
 // The identity of the file `path` names, following links as opening it would;
 // nullopt when it cannot be had.
 std::optional<FileIdentity> IdentityOfFile(const std::string& path) noexcept;

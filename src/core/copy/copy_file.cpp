@@ -65,12 +65,8 @@ CopyOutcome CopyFile(const std::string& source, const std::string& destination,
     input.Close();
     output->file.Close();
   } catch (...) {
-    // Take back the half-written copy, and only the file this call wrote: by the
-    // identity it had when it was opened (a failed close has released it already),
-    // checked and removed through its folder.
-    const platform::FileIdentity written = output->identity;
-    output.reset();
-    folder.RemoveFileIfSame(name, written);
+    // Take back the half-written copy, and only the file this call wrote.
+    platform::TakeBackCreated(output, folder, name);
     throw;
   }
   return CopyOutcome::kCopied;

@@ -171,11 +171,8 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
     input->Close();
     output->file.Close();
   } catch (...) {
-    // Take back the half-written copy, and only the file this call wrote (see
-    // CopyFile).
-    const platform::FileIdentity written = output->identity;
-    output.reset();
-    folder.RemoveFileIfSame(name, written);
+    // Take back the half-written copy, and only the file this call wrote.
+    platform::TakeBackCreated(output, folder, name);
     throw;
   }
   return CopyOutcome::kCopied;
