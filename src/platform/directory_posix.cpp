@@ -19,9 +19,8 @@ namespace {
 
 using posix::EntryName;
 using posix::IdentityOf;
+using posix::kClosed;
 using posix::RetryOnInterrupt;
-
-constexpr int kClosed = -1;
 
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));

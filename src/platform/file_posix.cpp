@@ -18,10 +18,9 @@ namespace {
 
 using posix::EntryName;
 using posix::IdentityOf;
+using posix::kClosed;
 using posix::RetryOnInterrupt;
 using posix::TypeOfMode;
-
-constexpr int kClosed = -1;
 
 void CheckPathLength(const std::string& path) {
   if (Utf16Length(path) > kMaxPathUnits) {

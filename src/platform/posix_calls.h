@@ -14,6 +14,9 @@
 
 namespace tressel::platform::posix {
 
+// The descriptor value of a handle that holds nothing.
+constexpr int kClosed = -1;
+
 // Calls `call` again while it fails with EINTR; returns its last result.
 template <class Call>
 auto RetryOnInterrupt(Call&& call) {

@@ -30,8 +30,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-const std::string kProgram = TRESSEL_COPY_PATH;
-
 std::vector<std::string> Split(const std::string& text, char end) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -40,18 +38,6 @@ std::vector<std::string> Split(const std::string& text, char end) {
   }
   EXPECT_EQ(start, text.size()) << "the last name is not ended";
   return parts;
-}
-
-// Every regular file below `root` with its content, as "relative path=content".
-std::vector<std::string> FilesBelow(const fs::path& root) {
-  std::vector<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files.push_back(fs::relative(entry.path(), root).string() + "=" + Read(entry.path()));
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 class CopyOptions : public ::testing::Test {
@@ -76,7 +62,7 @@ class CopyOptions : public ::testing::Test {
     return path.string();
   }
   ProcessResult Run(std::vector<std::string> arguments, const ProcessOptions& options = {}) {
-    return RunProcess(kProgram, arguments, options);
+    return RunProcess(kTresselCopy, arguments, options);
   }
 
   fs::path base_;
@@ -90,12 +76,12 @@ class CopyOptions : public ::testing::Test {
 TEST_F(CopyOptions, DryRunPrintsEveryDestinationWritesNothingAndExitsAsTheRunWould) {
   Write(tree_ + "/B/one.txt", "old");
   fs::create_directory(tree_ + "/A/A1/two.txt");  // this copy would fail
-  const std::vector<std::string> before = FilesBelow(tree_);
+  const std::vector<std::string> before = FilesAndContentBelow(tree_);
 
   const ProcessResult dry = Run({"--dry-run", tree_, one_, two_});
 
   EXPECT_EQ(dry.exit_code, 1);
-  EXPECT_EQ(FilesBelow(tree_), before);
+  EXPECT_EQ(FilesAndContentBelow(tree_), before);
   const std::string t = tree_;
   EXPECT_THAT(
       Split(dry.out, '\n'),
@@ -185,7 +171,7 @@ TEST_P(Exclude, FoldersThatMatchAreNeitherListedNorEntered) {
   EXPECT_EQ(listing.exit_code, 0) << listing.err;
   EXPECT_THAT(Split(listing.out, '\n'), ElementsAreArray(expected));
   EXPECT_EQ(copied.exit_code, 0) << copied.err;
-  EXPECT_THAT(FilesBelow(tree_), ::testing::UnorderedElementsAreArray(files));
+  EXPECT_THAT(FilesAndContentBelow(tree_), ::testing::UnorderedElementsAreArray(files));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -320,7 +306,7 @@ TEST_P(StopSignal, RemovesTheCopyInProgressAndEndsWithTheSummary) {
     const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(fd, STDOUT_FILENO);
     ::dup2(fd, STDERR_FILENO);
-    ::execl(kProgram.c_str(), kProgram.c_str(), "--no-sync", tree_.c_str(), one_.c_str(),
+    ::execl(kTresselCopy.c_str(), kTresselCopy.c_str(), "--no-sync", tree_.c_str(), one_.c_str(),
             big.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

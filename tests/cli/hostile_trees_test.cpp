@@ -18,7 +18,6 @@
 namespace tressel::test {
 namespace {
 
-const std::string kProgram = TRESSEL_COPY_PATH;
 const std::string kFailingClose = TRESSEL_CLOSE_FAILURE_PRELOAD;
 
 ProcessOptions OptionsFor(const HostileCase& hostile_case) {
@@ -49,7 +48,7 @@ TEST_P(HostileTreesThroughTresselCopy, WriteOnlyWhereTheRunWasAsked) {
   const BuiltTree& built = tree.built();
 
   const ProcessResult listing =
-      RunProcess(kProgram, {"--list", "--", tree.paths().tree}, OptionsFor(GetParam()));
+      RunProcess(kTresselCopy, {"--list", "--", tree.paths().tree}, OptionsFor(GetParam()));
   ASSERT_FALSE(listing.timed_out) << "--list did not end within " << GetParam().timeout_seconds
                                   << " s";
   EXPECT_EQ(listing.exit_code, 0) << listing.err;
@@ -57,7 +56,7 @@ TEST_P(HostileTreesThroughTresselCopy, WriteOnlyWhereTheRunWasAsked) {
 
   std::vector<std::string> arguments = {"--", tree.paths().tree};
   arguments.insert(arguments.end(), built.sources.begin(), built.sources.end());
-  const ProcessResult copy = RunProcess(kProgram, arguments, OptionsFor(GetParam()));
+  const ProcessResult copy = RunProcess(kTresselCopy, arguments, OptionsFor(GetParam()));
 
   ASSERT_FALSE(copy.timed_out) << "the copy did not end within " << GetParam().timeout_seconds
                                << " s";

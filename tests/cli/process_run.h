@@ -8,6 +8,9 @@
 
 namespace tressel::test {
 
+// The tressel-copy program that these tests run, as the build names it.
+inline const std::string kTresselCopy = TRESSEL_COPY_PATH;
+
 struct ProcessResult {
   int exit_code = -1;      // 128 + signal when killed
   bool timed_out = false;  // killed after ProcessOptions::timeout_seconds

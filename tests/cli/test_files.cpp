@@ -1,5 +1,6 @@
 #include "test_files.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +15,33 @@ std::string Read(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+namespace {
+
+std::vector<std::string> RegularFilesBelow(const std::filesystem::path& root, bool with_content) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      std::string file = std::filesystem::relative(entry.path(), root).string();
+      if (with_content) {
+        file += "=" + Read(entry.path());
+      }
+      files.push_back(std::move(file));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+std::vector<std::string> FilesBelow(const std::filesystem::path& root) {
+  return RegularFilesBelow(root, false);
+}
+
+std::vector<std::string> FilesAndContentBelow(const std::filesystem::path& root) {
+  return RegularFilesBelow(root, true);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -28,24 +28,11 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-const std::string kProgram = TRESSEL_COPY_PATH;
 const std::string kPersian = "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87";  // "folder"
 
 ProcessResult RunCopyTool(const std::vector<std::string>& arguments,
                           const ProcessOptions& options = {}) {
-  return RunProcess(kProgram, arguments, options);
-}
-
-// Every regular file below `root`, as paths relative to it.
-std::vector<std::string> FilesBelow(const fs::path& root) {
-  std::vector<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files.push_back(fs::relative(entry.path(), root).string());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return RunProcess(kTresselCopy, arguments, options);
 }
 
 class TresselCopy : public ::testing::Test {

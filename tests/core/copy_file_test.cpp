@@ -35,6 +35,7 @@ namespace {
 
 using core::CopyFile;
 using core::CopyOutcome;
+using test::ErrorCodeOf;
 using test::Exists;
 using test::PatternBytes;
 using test::ReadFileBytes;
@@ -44,17 +45,6 @@ using test::WriteFileBytes;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 namespace fs = std::filesystem;
-
-// The error code of the IoError that `copy` throws, or -1 when it throws none.
-template <class F>
-int ErrorCodeOf(F&& copy) {
-  try {
-    copy();
-  } catch (const platform::IoError& error) {
-    return error.code();
-  }
-  return -1;
-}
 
 class CopyFileTest : public ::testing::Test {
  protected:
@@ -512,7 +502,7 @@ mode_t ModeOf(const std::string& path) {
 
 TEST_F(CopyFileTest, ANewCopyTakesTheSourcesPermissionBitsLessTheUmask) {
   const Umask mask(022);
-  for (const mode_t mode : {0600, 0755, 0644, 0700}) {
+  for (const mode_t mode : {mode_t{0600}, mode_t{0755}, mode_t{0644}, mode_t{0700}}) {
     const std::string source = dir / ("source-" + std::to_string(mode));
     WriteFileBytes(source, "x");
     ::chmod(source.c_str(), mode);

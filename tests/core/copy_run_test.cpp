@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 class FakeSources : public core::SourcePaths {
  public:
   int Count() const override { return static_cast<int>(paths.size()); }
-  std::string PathAt(int position) const override { return paths.at(position); }
+  std::string PathAt(int position) const override {
+    return paths.at(static_cast<std::size_t>(position));
+  }
   std::vector<std::string> paths;
 };
 
@@ -36,7 +38,9 @@ class FakeFolders : public core::FolderEntries {
  public:
   int Count() const override { return static_cast<int>(entries.size()); }
   // .at(): reading past the current end fails the test.
-  std::string EntryAt(int position) const override { return entries.at(position); }
+  std::string EntryAt(int position) const override {
+    return entries.at(static_cast<std::size_t>(position));
+  }
   std::vector<std::string> entries;
 };
 

@@ -30,6 +30,7 @@ namespace {
 
 using core::CopyOutcome;
 using core::kFastCopyChunk;
+using test::ErrorCodeOf;
 using test::Exists;
 using test::PatternBytes;
 using test::ReadFileBytes;
@@ -38,16 +39,6 @@ using test::TempDir;
 using test::WriteFileBytes;
 using ::testing::ElementsAre;
 namespace fs = std::filesystem;
-
-template <class F>
-int ErrorCodeOf(F&& copy) {
-  try {
-    copy();
-  } catch (const platform::IoError& error) {
-    return error.code();
-  }
-  return -1;
-}
 
 ino_t InodeOf(const std::string& path) {
   struct stat info {};
@@ -412,8 +403,12 @@ class Paths final : public core::SourcePaths, public core::FolderEntries {
  public:
   explicit Paths(std::vector<std::string> items) : items_(std::move(items)) {}
   int Count() const override { return static_cast<int>(items_.size()); }
-  std::string PathAt(int position) const override { return items_.at(position); }
-  std::string EntryAt(int position) const override { return items_.at(position); }
+  std::string PathAt(int position) const override {
+    return items_.at(static_cast<std::size_t>(position));
+  }
+  std::string EntryAt(int position) const override {
+    return items_.at(static_cast<std::size_t>(position));
+  }
 
  private:
   std::vector<std::string> items_;

@@ -30,6 +30,7 @@ namespace tressel::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ErrorCodeOf;
 using test::Exists;
 using test::ReadFileBytes;
 using test::TempDir;
@@ -39,16 +40,6 @@ FileIdentity IdentityAt(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
-template <class F>
-int ErrorCodeOf(F&& call) {
-  try {
-    call();
-  } catch (const IoError& error) {
-    return error.code();
-  }
-  return -1;
 }
 
 class FolderTest : public ::testing::Test {

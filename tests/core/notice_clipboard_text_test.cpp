@@ -1,5 +1,5 @@
-#include "support/case_name.h"
 #include "core/notices/notice_clipboard_text.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 

@@ -27,18 +27,8 @@
 namespace tressel {
 namespace {
 
+using test::ErrorCodeOf;
 using test::TempDir;
-
-// The code of the IoError that `body` throws, or -1 when it throws none.
-template <class F>
-int IoErrorCodeOf(F&& body) {
-  try {
-    body();
-  } catch (const platform::IoError& error) {
-    return error.code();
-  }
-  return -1;
-}
 
 // Gives `path` the attributes; false when the file system does not keep them (Wine
 // keeps DOS attributes only where the file system takes extended attributes).
@@ -75,7 +65,7 @@ TEST_P(CreateAlwaysRule, ACopyOverTheFileFollowsTheRuleAndARefusedOneKeepsTheCon
   std::vector<std::string> log;
   test::RecordingIndicator progress(log);
 
-  const int code = IoErrorCodeOf([&] { core::CopyFile(source, destination, progress); });
+  const int code = ErrorCodeOf([&] { core::CopyFile(source, destination, progress); });
   SetAttributes(destination, FILE_ATTRIBUTE_NORMAL);
 
   if (GetParam().replaced) {
@@ -215,7 +205,7 @@ TEST(LongPaths, ACopyPastTheLimitStillFailsWithCode3AndCreatesNothing) {
   std::vector<std::string> log;
   test::RecordingIndicator progress(log);
 
-  EXPECT_EQ(IoErrorCodeOf([&] { core::CopyFile(source, destination, progress); }),
+  EXPECT_EQ(ErrorCodeOf([&] { core::CopyFile(source, destination, progress); }),
             platform::kErrorPathTooLong);
   const std::wstring wide = L"\\\\?\\" + platform::ToWide(destination);
   EXPECT_EQ(::GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);

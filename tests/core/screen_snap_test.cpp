@@ -1,5 +1,5 @@
-#include "support/case_name.h"
 #include "core/geometry/screen_snap.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 

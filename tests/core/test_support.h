@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/copy/progress_indicator.h"
+#include "platform/io_error.h"
 
 namespace tressel::test {
 
@@ -24,6 +25,17 @@ std::vector<std::string> Native(std::vector<std::string> texts);
 // Makes the existing file or folder at `path` hidden as the platform knows it: its
 // name begins with a dot here; on Windows it gets the hidden attribute too.
 void MakeHidden(const std::string& path);
+
+// The error code of the IoError that `call` throws, or -1 when it throws none.
+template <class F>
+int ErrorCodeOf(F&& call) {
+  try {
+    call();
+  } catch (const platform::IoError& error) {
+    return error.code();
+  }
+  return -1;
+}
 
 // A folder of its own for one test, removed with everything in it afterwards.
 class TempDir {

@@ -13,7 +13,6 @@ namespace tressel::ui {
 
 namespace {
 
-const QColor kTitleColor(128, 0, 128);
 constexpr int kAboutFontPixels = 16;
 
 }  // namespace
@@ -39,10 +38,7 @@ AboutWindow::AboutWindow(const AboutDescription& description, QWidget* main_wind
   m_logo.setLogo(QPixmap(QStringLiteral(":/images/about_emblem.png")));
 
   m_productName.setObjectName(QStringLiteral("Title2_Label"));
-  m_productName.setFont(windowFont(kAboutFontPixels, QFont::Bold));
-  QPalette purple = m_productName.palette();
-  purple.setColor(QPalette::WindowText, kTitleColor);
-  m_productName.setPalette(purple);
+  paintTitle(m_productName, kAboutFontPixels);
 
   setUpText(description);
 }

@@ -25,8 +25,7 @@
 namespace tressel::ui {
 namespace {
 
-// Title labels: bold purple, in larger sizes of the window font.
-const QColor kTitleColor(128, 0, 128);
+// Title labels: larger sizes of the window font.
 constexpr int kProductNamePixels = 16;
 constexpr int kPublisherAddressPixels = 27;
 
@@ -38,13 +37,6 @@ struct ColumnWidths {
 };
 constexpr ColumnWidths kPathColumnWidths{369, 100, 400};
 constexpr ColumnWidths kNameColumnWidths{100, 100, 200};
-
-void paintTitle(AutoSizeLabel& label, int pixel_size) {
-  label.setFont(windowFont(pixel_size, QFont::Bold));
-  QPalette palette = label.palette();
-  palette.setColor(QPalette::WindowText, kTitleColor);
-  label.setPalette(palette);
-}
 
 void setUpButton(GlyphButton& button, const char* name, const QRect& place, const QString& caption,
                  int glyph_number, const QColor& glyph_color) {

@@ -72,7 +72,7 @@ class MainWindow : public QWidget {
   QListView m_folderList;
   GlyphButton m_clearFoldersButton;
   GlyphButton m_aboutButton;
-  QProgressBar m_fileProgressBar;    // file progress
+  QProgressBar m_fileProgressBar;  // file progress
   QProgressBar m_folderProgressBar;
   OpenFileDialog m_fileDialog;
   FolderBrowserDialog m_folderBrowser;

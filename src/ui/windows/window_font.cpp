@@ -1,6 +1,9 @@
 #include "ui/windows/window_font.h"
 
+#include <QColor>
+#include <QPalette>
 #include <QStringList>
+#include <QWidget>
 
 namespace tressel::ui {
 
@@ -13,6 +16,13 @@ QFont windowFont(int pixel_size, QFont::Weight weight) {
   font.setPixelSize(pixel_size);
   font.setWeight(weight);
   return font;
+}
+
+void paintTitle(QWidget& label, int pixel_size) {
+  label.setFont(windowFont(pixel_size, QFont::Bold));
+  QPalette palette = label.palette();
+  palette.setColor(QPalette::WindowText, QColor(128, 0, 128));
+  label.setPalette(palette);
 }
 
 }  // namespace tressel::ui
