@@ -11,6 +11,9 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  # The sanitizer build is compiled by Clang (a second compiler's warnings, and
+  # quicker at it than GCC); both presets link with lld.
+  clang-14 libclang-rt-14-dev lld
   qt6-base-dev qt6-tools-dev qt6-svg-dev qt6-l10n-tools qt6-translations-l10n
   libgl-dev libx11-dev libxcb1-dev libxkbcommon-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
