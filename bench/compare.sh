@@ -244,17 +244,22 @@ section_cli() {
   # Every copy is in place before a re-copy is timed.
   "$tool" -q "$tree" "${sources[@]}"
 
-  local fast nosync rawt rawsync findt
+  local fast nosync rawsync rawnosync findt
   fast=$(median_ms_after true "$tool" -q "$tree" "${sources[@]}")
   nosync=$(median_ms_after true "$tool" -q --no-sync "$tree" "${sources[@]}")
-  rawt=$(median_ms_after true "$raw" --sync "$work/cli-folders.txt" "${sources[@]}")
-  rawsync=$(median_ms_after true "$raw" "$work/cli-folders.txt" "${sources[@]}")
+  rawsync=$(median_ms_after true "$raw" --sync "$work/cli-folders.txt" "${sources[@]}")
+  rawnosync=$(median_ms_after true "$raw" "$work/cli-folders.txt" "${sources[@]}")
+  local inplace inplacenosync
+  inplace=$(median_ms_after true "$raw" --sync --in-place "$work/cli-folders.txt" "${sources[@]}")
+  inplacenosync=$(median_ms_after true "$raw" --in-place "$work/cli-folders.txt" "${sources[@]}")
   findt=$(median_ms_after true bash -c '"$@" && sync' _ "${find_cp[@]}")
   echo " re-copy of 10 files of 4 KiB into 1,110 folders that hold them (ratios against tressel-copy):"
   row "tressel-copy (one syncfs at the end)" "$fast" "$fast"
   row "tressel-copy --no-sync" "$nosync" "$fast"
-  row "raw O_TRUNC loop + sync" "$rawt" "$fast"
-  row "raw O_TRUNC loop, no sync" "$rawsync" "$fast"
+  row "raw O_TRUNC loop + sync" "$rawsync" "$fast"
+  row "raw O_TRUNC loop, no sync" "$rawnosync" "$fast"
+  row "raw in-place loop + sync (no checks)" "$inplace" "$fast"
+  row "raw in-place loop, no sync (no checks)" "$inplacenosync" "$fast"
   row "find -exec cp + sync" "$findt" "$fast"
 
   local clean="find '$tree' -type f -delete"

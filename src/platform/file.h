@@ -127,6 +127,9 @@ class File {
 struct File::Created {
   File file;
   FileIdentity identity;
+  // Its length when it was opened: 0 when it was made or emptied. A copy written over
+  // it from its start needs cutting only when this is longer than the copy.
+  std::int64_t length = 0;
 };
 
 // Takes back a file that CreateIn() or CreateNewIn() opened and a copy then failed to

@@ -21,6 +21,17 @@ void RefuseUnlessRegular(EntryType type, const std::string& path);
 
 }  // namespace tressel::platform::internal
 
+#ifndef _WIN32
+namespace tressel::platform::internal {
+
+// True when the descriptor `fd` was set not to wait (O_NONBLOCK) and now waits as
+// usual: a call that answered EAGAIN is then repeated. False when it waited already
+// (or cannot be changed), so that EAGAIN stays a failure.
+bool WaitFromNowOn(int fd) noexcept;
+
+}  // namespace tressel::platform::internal
+#endif
+
 #ifdef _WIN32
 #include <cstdint>
 

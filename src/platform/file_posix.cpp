@@ -16,6 +16,7 @@ namespace tressel::platform {
 
 namespace {
 
+using internal::WaitFromNowOn;
 using posix::EntryName;
 using posix::IdentityOf;
 using posix::kClosed;
@@ -128,15 +129,16 @@ std::optional<File::Created> File::CreateIn(const Folder& folder, std::string_vi
   if (rules.keep.Contains(identity)) {
     return std::nullopt;
   }
-  // A regular file: writes block as usual again. O_NONBLOCK is the only status flag
-  // that was set.
-  if (::fcntl(fd, F_SETFL, 0) != 0) {
-    throw IoError(errno, path);
+  // O_NONBLOCK stays set: Linux reads and writes a regular file the same with it,
+  // and where a file system answers EAGAIN instead, the call clears it and repeats
+  // (a system call per copy saved).
+  if (rules.empty_existing && info.st_size != 0) {
+    if (::ftruncate(fd, 0) != 0) {
+      throw IoError(errno, path);
+    }
+    info.st_size = 0;
   }
-  if (rules.empty_existing && info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-    throw IoError(errno, path);
-  }
-  return Created{std::move(file), identity};
+  return Created{std::move(file), identity, static_cast<std::int64_t>(info.st_size)};
 }
 
 std::optional<File::Created> File::CreateNewIn(const Folder& folder, std::string_view name,
@@ -184,9 +186,7 @@ File File::OpenForReading(const std::string& path) {
     }
     throw IoError(kErrorNotRegularFile, path, "is not a regular file; nothing read");
   }
-  if (::fcntl(fd, F_SETFL, 0) != 0) {
-    throw IoError(errno, path);
-  }
+  // O_NONBLOCK stays, as in CreateIn().
   return file;
 }
 
@@ -205,7 +205,7 @@ std::size_t File::Read(std::span<std::byte> buffer) {
     if (n >= 0) {
       return static_cast<std::size_t>(n);
     }
-    if (errno != EINTR) {
+    if (errno != EINTR && !(errno == EAGAIN && WaitFromNowOn(handle_))) {
       throw IoError(errno, path_);
     }
   }
@@ -220,7 +220,7 @@ void File::Write(std::span<const std::byte> data) {
       data = data.subspan(static_cast<std::size_t>(n));
     } else if (n == 0) {
       throw IoError(kErrorShortWrite, path_);
-    } else if (errno != EINTR) {
+    } else if (errno != EINTR && !(errno == EAGAIN && WaitFromNowOn(handle_))) {
       throw IoError(errno, path_);
     }
   }
@@ -236,6 +236,11 @@ std::optional<std::size_t> File::CopyTo(File& output, std::size_t count) {
     switch (errno) {
       case EINTR:
         continue;
+      case EAGAIN:
+        if (WaitFromNowOn(handle_) || WaitFromNowOn(output.handle_)) {
+          continue;
+        }
+        throw IoError(errno, output.path_);
       // What the system says when it cannot do this copy itself, as opposed to a
       // failure of either file.
       case EXDEV:
@@ -276,6 +281,11 @@ void File::Close() {
   if (const int injected = internal::InjectedCloseFailure(path_); injected != 0) {
     throw IoError(injected, path_);
   }
+}
+
+bool internal::WaitFromNowOn(int fd) noexcept {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags != -1 && (flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 std::optional<FileIdentity> IdentityOfFile(const std::string& path) noexcept {

@@ -146,11 +146,15 @@ std::optional<File::Created> File::CreateIn(const Folder& folder, std::string_vi
     return std::nullopt;
   }
   RefuseUnlessReplaceable(info, path);
-  if (rules.empty_existing && (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) &&
-      !::SetEndOfFile(handle)) {
-    throw IoError(static_cast<int>(::GetLastError()), path);
+  std::int64_t length = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  if (rules.empty_existing && length != 0) {
+    if (!::SetEndOfFile(handle)) {
+      throw IoError(static_cast<int>(::GetLastError()), path);
+    }
+    length = 0;
   }
-  return Created{std::move(file), identity};
+  return Created{std::move(file), identity, length};
 }
 
 std::optional<File::Created> File::CreateNewIn(const Folder& folder, std::string_view name,

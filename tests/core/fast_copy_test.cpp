@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, FastCopyContent,
     ::testing::Values(ContentCase{"Empty", 0, std::nullopt}, ContentCase{"EmptyOverAFile", 0, 5000},
                       ContentCase{"OneByte", 1, std::nullopt},
+                      ContentCase{"HeldInMemoryOverOneOfTheSameSize", 4096, 4096},
+                      ContentCase{"HeldInMemoryOverAShorterFile", 4096, 100},
                       ContentCase{"LargestHeldInMemoryOverALongerFile", core::kHeldSourceLimit,
                                   core::kHeldSourceLimit + 1},
                       ContentCase{"SmallestNotHeld", core::kHeldSourceLimit + 1, 3},

@@ -23,7 +23,9 @@ TEST(FolderTest, PosixCasesOnWindows) {
 #include <optional>
 
 #include "platform/file.h"
+#include "platform/file_internal.h"
 #include "platform/io_error.h"
+#include "support/case_name.h"
 #include "test_support.h"
 
 namespace tressel::platform {
@@ -170,22 +172,51 @@ TEST_F(FolderTest, CreateInKeepsAKeptFileWithoutOpeningIt) {
   EXPECT_EQ(ReadFileBytes(dir / "kept"), "content");
 }
 
-TEST_F(FolderTest, CreateInGivesAFileThatWritesBlockingAgain) {
-  const Folder folder = Folder::Open(dir.path().string());
-  std::optional<File::Created> created = File::CreateIn(folder, "new", dir / "new", {0600, {}});
-  ASSERT_TRUE(created);
-  EXPECT_EQ(created->identity, IdentityAt(dir / "new"));
-  // O_NONBLOCK was only for the open: the descriptor the file holds has it no more.
-  bool nonblocking = true;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    if (fs::read_symlink(entry.path(), error) == fs::path(dir / "new")) {
-      const int fd = std::stoi(entry.path().filename().string());
-      nonblocking = (::fcntl(fd, F_GETFL) & O_NONBLOCK) != 0;
-    }
+// What CreateIn() found under the name, as the length it tells: a copy written over
+// an old file needs cutting only when the old one was longer.
+struct FoundCase {
+  const char* name;
+  std::optional<std::string> there;  // the content of a file already there
+  bool empty_existing;
+  std::int64_t length;  // what Created::length says
+  std::string content;  // what the file holds after the open
+};
+
+class CreateInFinds : public FolderTest, public ::testing::WithParamInterface<FoundCase> {};
+
+TEST_P(CreateInFinds, TheLengthOfWhatWasThere) {
+  const FoundCase& c = GetParam();
+  if (c.there) {
+    WriteFileBytes(dir / "copy", *c.there);
   }
-  EXPECT_FALSE(nonblocking);
+  const Folder folder = Folder::Open(dir.path().string());
+  std::optional<File::Created> created =
+      File::CreateIn(folder, "copy", dir / "copy", {0600, {}, c.empty_existing});
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->identity, IdentityAt(dir / "copy"));
+  EXPECT_EQ(created->length, c.length);
   created->file.Close();
+  EXPECT_EQ(ReadFileBytes(dir / "copy"), c.content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CreateInFinds,
+                         ::testing::Values(FoundCase{"Nothing", std::nullopt, false, 0, ""},
+                                           FoundCase{"AFileKept", "old bytes", false, 9,
+                                                     "old bytes"},
+                                           FoundCase{"AFileEmptied", "old bytes", true, 0, ""}),
+                         tressel::test::CaseName());
+
+// A descriptor opened not to wait is made to wait once a call answers EAGAIN, and only
+// then; one that waits already is left as it is, and EAGAIN stays a failure for it.
+TEST(WaitFromNowOn, MakesANonBlockingDescriptorWaitOnce) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  EXPECT_TRUE(internal::WaitFromNowOn(ends[1]));
+  EXPECT_EQ(::fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_FALSE(internal::WaitFromNowOn(ends[1]));
+  EXPECT_NE(::fcntl(ends[0], F_GETFL) & O_NONBLOCK, 0);  // the other end untouched
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace

@@ -40,6 +40,14 @@ void RefuseUnlessRegular(const platform::EntryStatus& status, const std::string&
   }
 }
 
+// Cuts off what an older, longer file had beyond the copy's `length` bytes; a
+// shorter one was extended by the writes already, and a new one is exact.
+void CutToLength(File::Created& written, std::int64_t length) {
+  if (written.length > length) {
+    written.file.SetLength(length);
+  }
+}
+
 }  // namespace
 
 const FastCopy::HeldSource* FastCopy::Held(const std::string& source) const {
@@ -120,7 +128,7 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
       file_progress.SetMaximum(static_cast<std::int32_t>(held->bytes.size()));
       file_progress.SetPosition(0);
       output->file.Write(held->bytes);
-      output->file.SetLength(std::ssize(held->bytes));
+      CutToLength(*output, std::ssize(held->bytes));
       if (options_.flush) {
         written_.Note(output->file, output->identity);
       }
@@ -163,8 +171,7 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
       copied += static_cast<std::int64_t>(*moved);
       file_progress.SetPosition(scale.PositionFor(copied));
     }
-    // The old content beyond the new end goes; a shorter one was extended already.
-    output->file.SetLength(size);
+    CutToLength(*output, size);
     if (options_.flush) {
       written_.Note(output->file, output->identity);
     }
