@@ -25,7 +25,8 @@ std::vector<std::string> RegularFilesBelow(const std::filesystem::path& root, bo
     if (entry.is_regular_file()) {
       std::string file = std::filesystem::relative(entry.path(), root).string();
       if (with_content) {
-        file += "=" + Read(entry.path());
+        file += '=';
+        file += Read(entry.path());
       }
       files.push_back(std::move(file));
     }
