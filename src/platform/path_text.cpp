@@ -4,10 +4,7 @@
 
 namespace tressel::platform {
 
-namespace {
-
-// Length of the valid UTF-8 sequence starting at `s[i]`, or 0 when it is not one.
-std::size_t SequenceLength(std::string_view s, std::size_t i) {
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
   const auto lead = static_cast<unsigned char>(s[i]);
   std::size_t length = 0;
   char32_t smallest = 0;
@@ -37,13 +34,11 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
   return (value < smallest || value > 0x10FFFF || surrogate) ? 0 : length;
 }
 
-}  // namespace
-
 std::size_t Utf16Length(std::string_view utf8) {
   std::size_t units = 0;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const std::size_t length = SequenceLength(utf8, i);
+    const std::size_t length = Utf8SequenceLength(utf8, i);
     if (length == 0) {
       ++units, ++i;
     } else {

@@ -33,6 +33,10 @@ inline constexpr std::size_t kMaxPathUnits = 259;
 // nothing in it could be named by a path.
 bool FolderPathTooLong(std::string_view folder);
 
+// Length in bytes of the valid UTF-8 sequence that starts at `text[i]`; 0 when none
+// does there (a stray byte, an overlong form, a surrogate, a value beyond Unicode).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
+
 // Length of a UTF-8 text in UTF-16 code units. A byte that is not part of a valid
 // UTF-8 sequence (file names here are bytes) counts as one unit.
 std::size_t Utf16Length(std::string_view utf8);
