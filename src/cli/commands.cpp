@@ -234,7 +234,7 @@ int CopyCommand(const Command& command, const Console& console,
                           .dry_run = command.dry_run,
                           .null = command.null,
                           .no_clobber = command.no_clobber};
-  CopyReport copy_report(console, style, std::move(sizes));
+  CopyReport copy_report(console, style, std::move(sizes), report.warnings());
   core::FastCopy fast({.keep_existing = command.no_clobber,
                        .flush = !command.no_sync,
                        .stop_requested = stop_requested});
@@ -245,14 +245,6 @@ int CopyCommand(const Command& command, const Console& console,
   core::RunCopies({sources, folders, method, copy_report, copy_report.file_progress(), &listed,
                    stop_requested});
 
-  if (!command.quiet) {
-    std::FILE* summary = command.dry_run ? console.err : console.out;
-    if (report.warnings() != 0) {
-      std::fprintf(summary, ", %lld %s not read", report.warnings(),
-                   report.warnings() == 1 ? "folder" : "folders");
-    }
-    std::fputc('\n', summary);
-  }
   if (!Finish(console.out, console.err)) {
     return kExitFailure;
   }

@@ -20,8 +20,13 @@ std::string_view ReasonAbout(std::string_view reason, const std::string& destina
 
 }  // namespace
 
-CopyReport::CopyReport(const Console& console, ReportStyle style, std::vector<std::int64_t> sizes)
-    : console_(console), style_(style), sizes_(std::move(sizes)), terminal_(console.err) {
+CopyReport::CopyReport(const Console& console, ReportStyle style, std::vector<std::int64_t> sizes,
+                       long long folders_not_read)
+    : console_(console),
+      style_(style),
+      sizes_(std::move(sizes)),
+      terminal_(console.err),
+      folders_not_read_(folders_not_read) {
   if (style_.quiet || style_.dry_run) {
     console_.progress = false;
   }
@@ -86,6 +91,11 @@ void CopyReport::RunEnded(const core::CopyTally& tally, bool stopped) {
     std::fprintf(to, ", %lld already there", tally.skipped_existing);
   }
   std::fprintf(to, style_.dry_run ? ", %lld would fail" : ", %lld failed", tally.failed);
+  if (folders_not_read_ != 0) {
+    std::fprintf(to, ", %lld %s not read", folders_not_read_,
+                 folders_not_read_ == 1 ? "folder" : "folders");
+  }
+  std::fputc('\n', to);
 }
 
 }  // namespace tressel::cli

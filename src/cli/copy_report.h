@@ -22,8 +22,10 @@ struct ReportStyle {
 // the dry run's destinations, and the summary.
 class CopyReport final : public core::CopyObserver {
  public:
-  // `sizes`: each file's size, for the progress line.
-  CopyReport(const Console& console, ReportStyle style, std::vector<std::int64_t> sizes);
+  // `sizes`: each file's size, for the progress line. `folders_not_read`: what the
+  // listing could not read, for the summary.
+  CopyReport(const Console& console, ReportStyle style, std::vector<std::int64_t> sizes,
+             long long folders_not_read);
 
   void RunStarted(int folders) override { folders_ = folders; }
   void CopyStarting(const core::CopyStep& step) override;
@@ -43,6 +45,7 @@ class CopyReport final : public core::CopyObserver {
   std::vector<std::int64_t> sizes_;
   TerminalProgress terminal_;
   NoProgress silent_;
+  long long folders_not_read_;
   int folders_ = 0;
   bool failed_ = false;
 };
