@@ -355,19 +355,11 @@ INSTANTIATE_TEST_SUITE_P(Destinations, FastCopyFailure, ::testing::Values(false,
 
 // --- The dry run --------------------------------------------------------------------
 
-struct DryRunCase {
-  const char* name;
-  bool keep_existing;
-  std::function<void(const TempDir&)> arrange;
-  int error;
-  CopyOutcome outcome;
-  std::function<void(const TempDir&)> check;
-};
-
-class DryRunGuards : public FastCopyTest, public ::testing::WithParamInterface<DryRunCase> {};
+// Cases shaped as the copy's guards: what the dry run says and what it leaves.
+class DryRunGuards : public FastCopyTest, public ::testing::WithParamInterface<GuardCase> {};
 
 TEST_P(DryRunGuards, SaysWhatTheCopyWouldDoAndWritesNothing) {
-  const DryRunCase& c = GetParam();
+  const GuardCase& c = GetParam();
   WriteFileBytes(dir / "file", "source bytes");
   WriteFileBytes(dir / "outside", "outside");
   fs::create_directory(dir.path() / "to");
@@ -388,15 +380,15 @@ TEST_P(DryRunGuards, SaysWhatTheCopyWouldDoAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DryRunGuards,
     ::testing::Values(
-        DryRunCase{"NothingThere", false, [](const TempDir&) {}, -1, CopyOutcome::kCopied,
-                   [](const TempDir& d) { EXPECT_FALSE(Exists(d / "to/file")); }},
-        DryRunCase{"OldFileStays", false, OldFile, -1, CopyOutcome::kCopied, StillOld},
-        DryRunCase{"NoClobber", true, OldFile, -1, CopyOutcome::kSkippedExisting, StillOld},
-        DryRunCase{
+        GuardCase{"NothingThere", false, [](const TempDir&) {}, -1, CopyOutcome::kCopied,
+                  [](const TempDir& d) { EXPECT_FALSE(Exists(d / "to/file")); }},
+        GuardCase{"OldFileStays", false, OldFile, -1, CopyOutcome::kCopied, StillOld},
+        GuardCase{"NoClobber", true, OldFile, -1, CopyOutcome::kSkippedExisting, StillOld},
+        GuardCase{
             "SameFile", false, HardLink, -1, CopyOutcome::kSkippedSameFile,
             [](const TempDir& d) { EXPECT_EQ(ReadFileBytes(d / "to/file"), "source bytes"); }},
-        DryRunCase{"Link", false, Link, platform::kErrorIsLink, {}, StillALink},
-        DryRunCase{"Fifo", false, Fifo, platform::kErrorNotRegularFile, {}, StillAFifo}),
+        GuardCase{"Link", false, Link, platform::kErrorIsLink, {}, StillALink},
+        GuardCase{"Fifo", false, Fifo, platform::kErrorNotRegularFile, {}, StillAFifo}),
     tressel::test::CaseName());
 
 // --- The run and its observer -------------------------------------------------------
