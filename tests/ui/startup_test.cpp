@@ -133,7 +133,7 @@ class Run {
   QString ModulePath() const { return directory() + QStringLiteral("/Tressel.ENU"); }
 
   // Starts the program, as the user nobody when `as_nobody`.
-  void m_startButton(bool as_nobody = false) {
+  void Start(bool as_nobody = false) {
     m_process.setProcessEnvironment(m_environment);
     // The new copy that a first start begins inherits these channels; a pipe that
     // closed when the first copy ended would end it at its first message.
@@ -193,23 +193,31 @@ QString Pids(const QList<qint64>& pids) {
   return QStringLiteral("running: ") + texts.join(QLatin1Char(' '));
 }
 
-// Waits until exactly one process of `run` is running and has been the same one
-// for a second; its pid, or 0.
-qint64 AwaitOneProgram(const Run& run) {
+// After a first start: waits for the first copy to end and then for the one copy
+// it started; that copy's pid, or 0. States only, never a quiet spell: on a loaded
+// machine the first copy may run alone for seconds before it starts the next.
+qint64 AwaitNewCopy(Run& run) {
+  if (!run.first().waitForFinished(kPatienceMs)) {
+    return 0;
+  }
+  const qint64 first = run.first().processId();
   qint64 pid = 0;
-  QElapsedTimer since;
-  const bool settled = QTest::qWaitFor(
+  const bool started = QTest::qWaitFor(
       [&] {
         const QList<qint64> running = run.Running();
-        if (running.size() != 1 || running.front() != pid) {
-          pid = running.size() == 1 ? running.front() : 0;
-          since.start();
-          return false;
-        }
-        return since.elapsed() >= 1000;
+        pid = running.size() == 1 && running.front() != first ? running.front() : 0;
+        return pid != 0;
       },
       kPatienceMs);
-  return settled ? pid : 0;
+  return started ? pid : 0;
+}
+
+// Waits until the first process of `run` runs the program itself (not a launcher
+// that execs it, such as setpriv); its pid, or 0.
+qint64 AwaitProgram(Run& run) {
+  const qint64 first = run.first().processId();
+  const bool started = QTest::qWaitFor([&] { return run.Running().contains(first); }, kPatienceMs);
+  return started ? first : 0;
 }
 
 // Saves a picture of another program's window, taken from the X server.
@@ -246,9 +254,10 @@ class StartupTest : public QObject {
 
 void StartupTest::firstStartWritesTheModuleAndStartsAnewOnce() {
   Run run;
-  run.m_startButton();
+  run.Start();
   // The first copy ends by itself once it has started the next.
-  QVERIFY(run.first().waitForFinished(kPatienceMs));
+  const qint64 second = AwaitNewCopy(run);
+  QVERIFY2(second > 0, qPrintable(Pids(run.Running())));
   QCOMPARE(run.first().exitStatus(), QProcess::NormalExit);
   QCOMPARE(run.first().exitCode(), 0);
   QCOMPARE(ReadAll(run.ModulePath()), tressel::ui::embeddedModuleBytes());
@@ -256,9 +265,6 @@ void StartupTest::firstStartWritesTheModuleAndStartsAnewOnce() {
   QVERIFY(written.permissions().testFlag(QFileDevice::ReadOwner));
   QVERIFY(written.permissions().testFlag(QFileDevice::WriteOwner));
 
-  const qint64 second = AwaitOneProgram(run);
-  QVERIFY2(second > 0, qPrintable(Pids(run.Running())));
-  QVERIFY(second != run.first().processId());
   QVERIFY2(!AwaitWindow(second, kMainTitle).isEmpty(), qPrintable(TitlesOf(second)));
   // It stays, and no third copy follows.
   const QSet<qint64> seen = PidsSeenDuring(run, 3000);
@@ -267,9 +273,9 @@ void StartupTest::firstStartWritesTheModuleAndStartsAnewOnce() {
 
 void StartupTest::afterAFirstStartTheNewCopyHoldsTheHotKeys() {
   Run run;
-  run.m_startButton();
-  const qint64 second = AwaitOneProgram(run);
-  QVERIFY2(second != 0 && second != run.first().processId(), qPrintable(Pids(run.Running())));
+  run.Start();
+  const qint64 second = AwaitNewCopy(run);
+  QVERIFY2(second > 0, qPrintable(Pids(run.Running())));
   QVERIFY(!AwaitWindow(second, kMainTitle).isEmpty());
 
   // F6 and F7 are held by the new copy, so another program cannot have them.
@@ -290,7 +296,7 @@ void StartupTest::anExistingFileMeansNoWriteAndNoRestart() {
   QFETCH(QByteArray, content);
   Run run;
   WriteFile(run.ModulePath(), content);
-  run.m_startButton();
+  run.Start();
   const qint64 pid = run.first().processId();
   QVERIFY(!AwaitWindow(pid, kMainTitle).isEmpty());
   const QSet<qint64> seen = PidsSeenDuring(run, 2000);
@@ -302,7 +308,7 @@ void StartupTest::anExistingFileMeansNoWriteAndNoRestart() {
 void StartupTest::aFolderOfThatNameShowsTheBoxAndRunsOn() {
   Run run;
   QVERIFY(QDir().mkdir(run.ModulePath()));
-  run.m_startButton();
+  run.Start();
   const qint64 pid = run.first().processId();
   const QString box = AwaitWindow(pid, kBoxTitle);
   QVERIFY2(!box.isEmpty(), qPrintable(TitlesOf(pid)));
@@ -334,8 +340,8 @@ void StartupTest::aReadOnlyDirectoryShowsTheBoxAndRunsOn() {
     run.SetEnvironment(QStringLiteral("XAUTHORITY"), key);
   }
   run.SetEnvironment(QStringLiteral("HOME"), key_place.path());
-  run.m_startButton(/*as_nobody=*/true);
-  const qint64 pid = AwaitOneProgram(run);
+  run.Start(/*as_nobody=*/true);
+  const qint64 pid = AwaitProgram(run);
   QVERIFY2(pid > 0, qPrintable(Pids(run.Running())));
   const QString box = AwaitWindow(pid, kBoxTitle);
   QVERIFY2(!box.isEmpty(), qPrintable(TitlesOf(pid)));
@@ -381,7 +387,7 @@ void StartupTest::theModuleBesideTheProgramPicksTheLanguage() {
   if (!language.isEmpty()) {
     run.SetEnvironment(QStringLiteral("LANGUAGE"), language);
   }
-  run.m_startButton();
+  run.Start();
   const qint64 pid = run.first().processId();
   const QString main = AwaitWindow(pid, kMainTitle);
   QVERIFY(!main.isEmpty());
@@ -407,12 +413,11 @@ void StartupTest::underAnotherNameTheProgramRestartsOnceAndStaysPersian() {
   Run run(program);
   run.SetDirectory(folder.path());
   run.SetEnvironment(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-  run.m_startButton();
-  QVERIFY(run.first().waitForFinished(kPatienceMs));
+  run.Start();
+  const qint64 second = AwaitNewCopy(run);
   // Its own test looks for Tressel.ENU, which it wrote; the pick-up looks for
   // Other.ENU, which is not there.
   QVERIFY(QFileInfo(folder.filePath(QStringLiteral("Tressel.ENU"))).isFile());
-  const qint64 second = AwaitOneProgram(run);
   QVERIFY2(second > 0, qPrintable(Pids(run.Running())));
   const QString main = AwaitWindow(second, kMainTitle);
   QVERIFY(!main.isEmpty());
@@ -431,10 +436,9 @@ void StartupTest::startedFromItsOwnFolderTheNewCopyIsEnglish() {
   Run run(program);
   run.SetDirectory(folder.path());
   run.SetEnvironment(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-  run.m_startButton();
-  QVERIFY(run.first().waitForFinished(kPatienceMs));
+  run.Start();
+  const qint64 second = AwaitNewCopy(run);
   QCOMPARE(ReadAll(run.ModulePath()), tressel::ui::embeddedModuleBytes());
-  const qint64 second = AwaitOneProgram(run);
   QVERIFY2(second > 0, qPrintable(Pids(run.Running())));
   const QString main = AwaitWindow(second, kMainTitle);
   QVERIFY2(!main.isEmpty(), qPrintable(TitlesOf(second)));
