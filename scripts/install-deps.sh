@@ -18,7 +18,7 @@ packages=(
   libgl-dev libx11-dev libxcb1-dev libxkbcommon-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-font-awesome fonts-noto-core fonts-dejavu-core
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool xclip x11-utils
   python3 time
   # The Debian package and its checks.
   dpkg-dev file help2man lintian desktop-file-utils appstream bash-completion man-db

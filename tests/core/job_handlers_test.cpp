@@ -214,7 +214,14 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"Missing", [](const std::string& r) { return test::Native(r + "/missing"); },
                     Nothing},
         ListingCase{"EmptyTextListsNothing", [](const std::string&) { return std::string(); },
-                    Nothing}),
+                    Nothing},
+        // The system's text ends at a NUL: the folder before it is listed, and its
+        // entries carry nothing of what follows.
+        ListingCase{"CutAtTheFirstNul",
+                    [](const std::string& r) { return r + std::string("\0/B\0x", 6); },
+                    [](const std::string& r) {
+                      return test::Native(Prefixed(r + "/", {"A/", "A/A1/", "A/A2/", "B/"}));
+                    }}),
     tressel::test::CaseName());
 
 TEST(FolderHandlers, CancelledBrowserChangesNothing) {
@@ -301,6 +308,16 @@ INSTANTIATE_TEST_SUITE_P(
                       AppendCase{"NotUtf8", "/x\xFF\xFE/"},
                       AppendCase{"Persian", "/\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87/"}),
     tressel::test::CaseName());
+
+TEST(FolderHandlers, F7AppendsTheTextUpToItsFirstNul) {
+  Fakes fakes;
+  fakes.clipboard.text = std::string("/srv/share\0/elsewhere", 21);
+
+  fakes.Handlers().AppendClipboardText();
+
+  EXPECT_THAT(EntriesOf(fakes.folders), ElementsAre("/srv/share"));
+  EXPECT_THAT(fakes.log, ElementsAre("Label1 1"));
+}
 
 TEST(FolderHandlers, F7RefusedLineReachesTheCallerAndLeavesTheCounter) {
   Fakes::capacity = 1;

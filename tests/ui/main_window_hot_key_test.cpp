@@ -2,8 +2,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 
 #include "core/notices/notice_texts.h"
@@ -28,6 +31,8 @@ class MainWindowHotKeyTest : public QObject {
   void cleanup();
   void f6ListsTheFolderOnTheClipboard();
   void f7AppendsTheClipboardTextAsItIs();
+  void aFileListOnTheClipboardIsNoText_data();
+  void aFileListOnTheClipboardIsNoText();
   void hotKeysActWhileANoticeIsOpen();
   void f6DuringACopyRunShortensTheRun();
 
@@ -114,6 +119,50 @@ void MainWindowHotKeyTest::f7AppendsTheClipboardTextAsItIs() {
   QTRY_COMPARE(Entries(), (QStringList{text, text}));
   QCOMPARE(m_window->m_folderCounter.text(), QStringLiteral("2"));
   QVERIFY(answers.notices.empty());
+}
+
+void MainWindowHotKeyTest::aFileListOnTheClipboardIsNoText_data() {
+  QTest::addColumn<bool>("fromAnotherProgram");
+  QTest::newRow("this program") << false;
+  QTest::newRow("another program") << true;
+}
+
+void MainWindowHotKeyTest::aFileListOnTheClipboardIsNoText() {
+  // What a file manager's Copy puts there: a file list and no text. Qt's text()
+  // would turn it into file:// addresses.
+  QFETCH(bool, fromAnotherProgram);
+  MakeTree();
+  const QString tree = m_dir.filePath(QStringLiteral("tree"));
+  const QByteArray addresses = QUrl::fromLocalFile(tree).toEncoded() + "\r\n";
+  QProcess owner;
+  if (fromAnotherProgram) {
+    // xclip serves the selection until another client takes it.
+    owner.start(QStringLiteral("xclip"),
+                {"-quiet", "-selection", "clipboard", "-t", "text/uri-list"});
+    QVERIFY(owner.waitForStarted());
+    owner.write(addresses);
+    owner.closeWriteChannel();
+    QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()->formats().contains(
+        QStringLiteral("text/uri-list")));
+  } else {
+    auto files = std::make_unique<QMimeData>();
+    files->setUrls({QUrl::fromLocalFile(tree)});
+    QGuiApplication::clipboard()->setMimeData(files.release());
+  }
+  QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+
+  DialogAnswers answers;
+  m_window->folders().Append("/before/");
+  m_window->showViews();
+  // F7 appends the empty entry of a clipboard without text; F6 then lists nothing.
+  Press("F7");
+  QTRY_COMPARE(Entries(), (QStringList{QStringLiteral("/before/"), QString()}));
+  Press("F6");
+  QTRY_COMPARE(Entries(), QStringList());
+  QCOMPARE(m_window->m_folderCounter.text(), QStringLiteral("0"));
+  QVERIFY(answers.notices.empty());
+  owner.kill();
+  owner.waitForFinished();
 }
 
 void MainWindowHotKeyTest::hotKeysActWhileANoticeIsOpen() {

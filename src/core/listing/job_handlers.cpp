@@ -1,5 +1,6 @@
 #include "core/listing/job_handlers.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/copy/copy_run.h"
@@ -13,6 +14,14 @@ namespace {
 
 std::string CountText(int count) {
   return std::to_string(count);
+}
+
+// The system's text and path formats end at the first NUL; the system would open
+// the folder named before it while the entries built from the whole text named
+// another.
+std::string UpToFirstNul(std::string text) {
+  text.resize(std::min(text.find('\0'), text.size()));
+  return text;
 }
 
 }  // namespace
@@ -71,17 +80,16 @@ void JobHandlers::ClearFolders() {
 void JobHandlers::ListClipboardFolder() {
   // Outside the guard: a clipboard that cannot be opened is reported with its own
   // message by the application, and nothing changes.
-  const std::string text = parts_.clipboard.Text();
-  ListFolder(text);
+  ListFolder(parts_.clipboard.Text());
 }
 
 void JobHandlers::AppendClipboardText() {
-  std::string text = parts_.clipboard.Text();
-  parts_.folders.Append(std::move(text));
+  parts_.folders.Append(UpToFirstNul(parts_.clipboard.Text()));
   parts_.folder_counter.SetText(CountText(parts_.folders.Count()));
 }
 
-void JobHandlers::ListFolder(const std::string& folder_text) {
+void JobHandlers::ListFolder(const std::string& text) {
+  const std::string folder_text = UpToFirstNul(text);
   listed_.Clear();
   try {
     if (folder_text.empty()) {

@@ -2,13 +2,32 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <algorithm>
 
 namespace tressel::ui {
+
+namespace {
+
+// Plain text in any charset. Qt's text() would also make text of a file list (a file
+// manager's Copy), which is no text the user copied.
+bool holdsPlainText(const QMimeData& data) {
+  const QStringList formats = data.formats();
+  return std::any_of(formats.begin(), formats.end(), [](const QString& format) {
+    return format == QLatin1String("text/plain") || format.startsWith(QLatin1String("text/plain;"));
+  });
+}
+
+}  // namespace
 
 // Qt's clipboard never fails to open on X11 (an owner that does not answer gives an
 // empty text), so this never throws core::ClipboardError there.
 std::string QtClipboard::Text() {
-  return QGuiApplication::clipboard()->text(QClipboard::Clipboard).toStdString();
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+  if (data == nullptr || !holdsPlainText(*data)) {
+    return {};
+  }
+  return data->text().toStdString();
 }
 
 }  // namespace tressel::ui

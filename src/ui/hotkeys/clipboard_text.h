@@ -6,7 +6,7 @@
 
 namespace tressel::ui {
 
-// The system clipboard read as text (UTF-8); empty when it holds no text.
+// The system clipboard read as text (UTF-8); empty when it holds no plain text.
 class QtClipboard : public core::Clipboard {
  public:
   std::string Text() override;
