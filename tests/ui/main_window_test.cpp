@@ -110,6 +110,7 @@ class MainWindowTest : public QObject {
   void windowSnapsToTheWorkArea();
   void listsHoldOneHundredThousandEntries();
   void progressBarsRepaintWithoutTheEventLoop();
+  void theFolderBarPaintsEveryFolderAtOnce();
   void rendersTheWindow_data();
   void rendersTheWindow();
 
@@ -794,6 +795,43 @@ void MainWindowTest::progressBarsRepaintWithoutTheEventLoop() {
   QVERIFY(window->m_fileProgressBar.maximum() > window->m_fileProgressBar.minimum());
   QCOMPARE(window->m_fileProgressBar.value(), window->m_fileProgressBar.minimum());
   QCOMPARE(window->fileProgress().maximum(), 0);
+}
+
+// Records the value a progress bar shows each time it paints.
+class PaintedValues : public QObject {
+ public:
+  explicit PaintedValues(QProgressBar& bar) : m_bar(bar) { bar.installEventFilter(this); }
+  QList<int> values;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      values << m_bar.value();
+    }
+    return false;
+  }
+
+ private:
+  QProgressBar& m_bar;
+};
+
+void MainWindowTest::theFolderBarPaintsEveryFolderAtOnce() {
+  // A run resets the folder bar, sets its maximum and then folder 1 in a moment, and
+  // the first copy may take minutes: folder 1 must be on screen during it, with no
+  // later change or view flush to paint it.
+  auto window = ShownWindow(persianMainWindowDescription());
+  QVERIFY(window);
+  QTest::qWait(50);
+  const PaintedValues folder_bar(window->m_folderProgressBar);
+  tressel::core::ProgressIndicator& folders = window->folderProgress();
+  folders.SetPosition(0);
+  folders.SetMaximum(2);
+  folders.SetPosition(1);
+  QVERIFY(!folder_bar.values.isEmpty());
+  QCOMPARE(folder_bar.values.last(), 1);
+  QCOMPARE(window->m_folderProgressBar.maximum(), 2);
+  folders.SetPosition(2);
+  QCOMPARE(folder_bar.values.last(), 2);
 }
 
 void MainWindowTest::rendersTheWindow_data() {

@@ -4,7 +4,8 @@
 
 namespace tressel::ui {
 
-ProgressBarIndicator::ProgressBarIndicator(QProgressBar& bar) : m_bar(bar) {
+ProgressBarIndicator::ProgressBarIndicator(QProgressBar& bar, Repaint repaint)
+    : m_bar(bar), m_repaint(repaint) {
   m_bar.setTextVisible(false);
   m_bar.setRange(m_minimum, m_maximum);
   m_bar.setValue(m_position);
@@ -27,7 +28,8 @@ void ProgressBarIndicator::SetPosition(std::int32_t value) {
 
 void ProgressBarIndicator::valuesChanged() {
   m_pending = true;
-  if (m_sinceShown.isValid() && m_sinceShown.elapsed() < kRepaintIntervalMs) {
+  if (m_repaint == Repaint::AtMostEveryInterval && m_sinceShown.isValid() &&
+      m_sinceShown.elapsed() < kRepaintIntervalMs) {
     return;
   }
   repaintNow();

@@ -8,14 +8,23 @@
 
 namespace tressel::ui {
 
-// A progress bar as the core drives it. A copy run sets the position after every
-// block without returning to the event loop, so the bar is repainted on the spot,
-// which lets no input in, and at most once per kRepaintInterval: per-block calls
-// stay a few comparisons. repaintNow() brings the bar up to date at once.
+// A progress bar as the core drives it. A copy run sets the position without
+// returning to the event loop, so the bar is repainted on the spot, which lets no
+// input in. repaintNow() brings the bar up to date at once.
 class ProgressBarIndicator final : public core::ProgressIndicator {
  public:
+  enum class Repaint {
+    // Every change is painted at once: for a bar that moves a few times per copy at
+    // most, whose value would otherwise wait unpainted for the whole copy.
+    EveryChange,
+    // At most once per kRepaintIntervalMs, the last value painted by the next change
+    // or repaintNow(): for a bar set after every block, whose calls then stay a few
+    // comparisons.
+    AtMostEveryInterval,
+  };
+
   // The bar starts at 0 of 0..100.
-  explicit ProgressBarIndicator(QProgressBar& bar);
+  ProgressBarIndicator(QProgressBar& bar, Repaint repaint);
 
   void SetMinimum(std::int32_t value) override;
   void SetMaximum(std::int32_t value) override;
@@ -34,6 +43,7 @@ class ProgressBarIndicator final : public core::ProgressIndicator {
   void valuesChanged();
 
   QProgressBar& m_bar;
+  Repaint m_repaint;
   std::int32_t m_minimum = 0;
   std::int32_t m_maximum = 100;
   std::int32_t m_position = 0;

@@ -86,8 +86,9 @@ MainWindow::MainWindow(const MainWindowDescription& description, QWidget* parent
       m_noticeDialog(this),
       m_description(description),
       m_sourceFiles(description.pathHeader, description.nameHeader),
-      m_folderProgress(m_folderProgressBar),
-      m_fileProgress(m_fileProgressBar),
+      // The folder bar moves once per folder, the file bar after every block.
+      m_folderProgress(m_folderProgressBar, ProgressBarIndicator::Repaint::EveryChange),
+      m_fileProgress(m_fileProgressBar, ProgressBarIndicator::Repaint::AtMostEveryInterval),
       m_folderCount(m_folderCounter),
       m_fileCount(m_fileCounter),
       m_notices(m_noticeDialog, [this] { showViews(); }),
