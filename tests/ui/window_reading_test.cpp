@@ -3,6 +3,7 @@
 // that every text stays inside its room, clear of every frame and of every other
 // text.
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "main_window_test_support.h"
+#include "ui/startup/qt_translation.h"
 #include "ui/startup/window_variants.h"
 #include "ui/widgets/auto_size_label.h"
 #include "ui/widgets/glyph_button.h"
@@ -207,6 +209,8 @@ class WindowReadingTest : public QObject {
   void tableCoversEveryLabelAndCaption();
   void textStaysInsideItsRoom_data();
   void textStaysInsideItsRoom();
+  void fileListHeadersStandAtTheLeft_data();
+  void fileListHeadersStandAtTheLeft();
   void rendersBothWindows_data();
   void rendersBothWindows();
 };
@@ -490,6 +494,45 @@ void WindowReadingTest::textStaysInsideItsRoom() {
     const QRect room = other_is_text ? text_rect(*other) : other->geometry();
     QVERIFY2(!grown.intersects(room),
              qPrintable(Describe(text) + " touches " + other->objectName() + " " + Describe(room)));
+  }
+}
+
+void WindowReadingTest::fileListHeadersStandAtTheLeft_data() {
+  QTest::addColumn<bool>("english");
+  QTest::newRow("persian") << false;
+  QTest::newRow("english") << true;
+}
+
+void WindowReadingTest::fileListHeadersStandAtTheLeft() {
+  // The file list reads left to right in both variants, its headers too, also
+  // while Qt's right-to-left catalogue turns the application's direction.
+  QFETCH(bool, english);
+  const tressel::ui::QtTranslation translation(english ? QStringLiteral("en-US")
+                                                       : QStringLiteral("fa"));
+  QCOMPARE(QGuiApplication::layoutDirection(), english ? Qt::LeftToRight : Qt::RightToLeft);
+  Windows windows;
+  QVERIFY(windows.Show(english));
+  QHeaderView& header = *windows.main->m_fileList.horizontalHeader();
+  const QImage image = Grab(header);
+  for (const int section : {0, 1}) {
+    const QRect room(header.sectionViewportPosition(section), 0, header.sectionSize(section),
+                     header.height());
+    // The letters, darker than the header's shading and its section lines.
+    QRect letters;
+    for (int y = room.top(); y <= room.bottom(); ++y) {
+      for (int x = room.left() + 2; x <= room.right() - 2; ++x) {
+        if (qGray(image.pixel(x, y)) < 110) {
+          letters |= QRect(x, y, 1, 1);
+        }
+      }
+    }
+    QVERIFY2(!letters.isEmpty(), qPrintable(Describe(room)));
+    const int before = letters.left() - room.left();
+    const int after = room.right() - letters.right();
+    QVERIFY2(before < after && before <= 8,
+             qPrintable(QStringLiteral("section %1 %2, letters %3")
+                            .arg(section)
+                            .arg(Describe(room), Describe(letters))));
   }
 }
 

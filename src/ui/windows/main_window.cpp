@@ -200,7 +200,9 @@ void MainWindow::setUpFileList() {
   columns.setSectionsClickable(false);
   columns.setHighlightSections(false);
   columns.setStretchLastSection(false);
-  columns.setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // Absolute: Qt's right-to-left catalogue turns the application's direction, which the
+  // header's painter would otherwise follow.
+  columns.setDefaultAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
   columns.setSectionResizeMode(QHeaderView::Interactive);
   columns.setMinimumSectionSize(std::min(kPathColumnWidths.narrowest, kNameColumnWidths.narrowest));
   columns.setMaximumSectionSize(std::max(kPathColumnWidths.widest, kNameColumnWidths.widest));
