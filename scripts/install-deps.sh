@@ -19,6 +19,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-font-awesome fonts-noto-core fonts-dejavu-core
   xvfb xauth xdotool xclip x11-utils
+  # A window manager that frames windows as ICCCM says, for the placement tests.
+  openbox
   python3 time
   # The Debian package and its checks.
   dpkg-dev file help2man lintian desktop-file-utils appstream bash-completion man-db

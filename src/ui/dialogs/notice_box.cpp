@@ -18,6 +18,7 @@
 
 #include "core/notices/notice_clipboard_text.h"
 #include "ui/dialogs/copy_shortcut.h"
+#include "ui/windows/frame_extents.h"
 
 namespace tressel::ui {
 namespace {
@@ -138,9 +139,14 @@ NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, cons
   const int width =
       std::max(natural.width(), kMinimumWidthInCharacters * metrics.averageCharWidth());
   setFixedSize(width, natural.height());
-  // Centred on the screen, not on the owner.
+  // Centred on the screen by its frame, not on the owner.
   const QRect area = screen->geometry();
-  move(area.center() - QPoint(width / 2, natural.height() / 2));
+  const QMargins extents = frameExtents(*this);
+  const QSize frame = size().grownBy(extents);
+  placeFrameAt(*this,
+               QPoint(area.left() + (area.width() - frame.width()) / 2,
+                      area.top() + (area.height() - frame.height()) / 2),
+               extents);
 }
 
 }  // namespace tressel::ui

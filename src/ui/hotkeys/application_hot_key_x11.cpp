@@ -15,16 +15,10 @@
 #include <vector>
 
 #include "ui/hotkeys/application_hot_key.h"
+#include "ui/x11/xcb_reply.h"
 
 namespace tressel::ui {
 namespace {
-
-// Replies and errors of xcb are malloc'ed.
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 xcb_keysym_t keysymOf(HotKeyCode key) {
   return key == HotKeyCode::F6 ? XK_F6 : XK_F7;

@@ -6,6 +6,7 @@
 #include <QTextCursor>
 
 #include "core/geometry/about_placement.h"
+#include "ui/windows/frame_extents.h"
 #include "ui/windows/screen_rect_of.h"
 #include "ui/windows/window_font.h"
 
@@ -84,11 +85,13 @@ void AboutWindow::showAndRaise() {
     if (const QWidget* main = parentWidget()) {
       const QScreen* screen = main->screen();
       const QRect work_area = screen ? screen->availableGeometry() : QRect();
-      const QSize size = frameGeometry().size();
+      // Never shown yet: its frame is asked of the system.
+      const QMargins extents = frameExtents(*this);
+      const QSize frame = size().grownBy(extents);
       const core::WindowPlace place =
-          core::CentredOver(screenRectOf(main->frameGeometry()), size.width(), size.height(),
+          core::CentredOver(screenRectOf(main->frameGeometry()), frame.width(), frame.height(),
                             screenRectOf(work_area));
-      move(place.left, place.top);
+      placeFrameAt(*this, QPoint(place.left, place.top), extents);
     }
   }
   show();

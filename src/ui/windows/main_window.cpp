@@ -19,6 +19,7 @@
 #include "ui/widgets/dropped_paths.h"
 #include "ui/widgets/list_drop_target.h"
 #include "ui/widgets/path_editor_delegate.h"
+#include "ui/windows/frame_extents.h"
 #include "ui/windows/screen_rect_of.h"
 #include "ui/windows/window_font.h"
 
@@ -139,11 +140,15 @@ void MainWindow::setUpWindow() {
     label->setObjectName(QString::fromLatin1(name));
   }
 
-  // Centred on the screen.
+  // Centred on the screen by its frame.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
-    move(area.left() + (area.width() - kClientWidth) / 2,
-         area.top() + (area.height() - kClientHeight) / 2);
+    const QMargins extents = frameExtents(*this);
+    const QSize frame = size().grownBy(extents);
+    placeFrameAt(*this,
+                 QPoint(area.left() + (area.width() - frame.width()) / 2,
+                        area.top() + (area.height() - frame.height()) / 2),
+                 extents);
   }
 }
 

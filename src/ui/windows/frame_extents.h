@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMargins>
+#include <QPoint>
+
+class QWidget;
+
+namespace tressel::ui {
+
+// How far the frame that the window manager draws around `window` reaches beyond its
+// client area on each side, as the system reports it before the window is first
+// shown (the native window is created for the question). No margins where no frame
+// is drawn or the system does not tell in time. Windows are centred by their frame.
+// One backend per platform.
+QMargins frameExtents(QWidget& window);
+
+// Places `window` so that the frame `extents` around it has its top-left corner at
+// `corner`. By the client area: once the native window exists, Qt would take a
+// frame position for the client's until it has seen the frame itself.
+void placeFrameAt(QWidget& window, const QPoint& corner, const QMargins& extents);
+
+}  // namespace tressel::ui
