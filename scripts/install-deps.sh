@@ -22,6 +22,8 @@ packages=(
   # A window manager that frames windows as ICCCM says, for the placement tests.
   openbox
   python3 time
+  # Load beside the window and process tests, to try them as a busy CI machine runs them.
+  stress-ng
   # The Debian package and its checks.
   dpkg-dev file help2man lintian desktop-file-utils appstream bash-completion man-db
   # The Windows build of the Qt-free program and its tests under Wine.

@@ -207,7 +207,8 @@ void ApplicationHotKeyTest::heldKeyFiresForEveryRepeat() {
   QCoreApplication::instance()->removeNativeEventFilter(&counter);
   qInfo("key presses while held: %d", counter.presses);
   QVERIFY2(counter.presses >= 3, qPrintable(QString::number(counter.presses)));
-  QCOMPARE(f6.count(), counter.presses);
+  // Each press is reported through the event loop, a moment after the filter saw it.
+  QTRY_COMPARE(f6.count(), counter.presses);
 }
 
 void ApplicationHotKeyTest::firesWithLocksOn_data() {
@@ -239,7 +240,8 @@ void ApplicationHotKeyTest::firesWithLocksOn() {
   QSignalSpy f7(m_f7.get(), &ApplicationHotKey::hotKey);
   const bool sent = Xdotool({QStringLiteral("key"), QStringLiteral("F6")}) &&
                     Xdotool({QStringLiteral("key"), QStringLiteral("F7")});
-  QTest::qWait(200);
+  // F7 follows F6: once it is in, a second F6 would be too.
+  (void)QTest::qWaitFor([&] { return f6.count() >= 1 && f7.count() >= 1; });
   const int f6_count = f6.count();
   const int f7_count = f7.count();
   // Back to no locks for the next test, whatever happened.
