@@ -21,7 +21,18 @@ std::string CurrentModulePath() {
 }
 
 std::string ErrorText(int code) {
-  return code == platform::kErrorPathTooLong ? "path too long" : platform::SystemErrorText(code);
+  switch (code) {
+    case platform::kErrorPathTooLong:
+      return "path too long";
+    // The system's own words for these ("Too many levels of symbolic links") would
+    // not say what is in the way.
+    case platform::kErrorIsLink:
+      return "Is a symbolic link";
+    case platform::kErrorNotRegularFile:
+      return "Not a regular file";
+    default:
+      return platform::SystemErrorText(code);
+  }
 }
 
 }  // namespace

@@ -22,9 +22,11 @@ ModuleFailure ResourceNotFound(std::string_view resource_name);
 bool ModuleFilePresent();
 
 // Writes `module` whole as the module file in the current directory, replacing a
-// file there, with ordinary read and write permissions; returns its path. Throws
-// ModuleFailure: "Cannot create file "<path>". <system text>" when it cannot be
-// created, "Stream write error" when writing or closing it fails (the short file is
+// regular file there, with ordinary read and write permissions; returns its path.
+// The file is never written through a symbolic link, nor is anything but a regular
+// file emptied. Throws ModuleFailure: "Cannot create file "<path>". <reason>" when it
+// cannot be created (the system's text, or "Is a symbolic link", "Not a regular
+// file"), "Stream write error" when writing or closing it fails (the short file is
 // left: it counts as present from then on).
 std::string WriteModuleFile(std::span<const std::byte> module);
 

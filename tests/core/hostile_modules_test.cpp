@@ -1,0 +1,141 @@
+// Module files that would hurt the start: links and other entries that are no
+// regular file where the first start creates the module.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "core/startup/module_file.h"
+#include "test_support.h"
+
+namespace tressel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+#ifdef _WIN32
+constexpr bool kPosixHere = false;
+#else
+constexpr bool kPosixHere = true;
+#endif
+
+void MakeFifo(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+  throw std::logic_error("no FIFOs on Windows");
+#else
+  if (::mkfifo(path.c_str(), 0666) != 0) {
+    throw std::runtime_error("cannot make a FIFO at " + path);
+  }
+#endif
+}
+
+// --- where the first start creates the module ---------------------------------------
+
+// Everything under `root`, links unfollowed: each entry's kind, and a file's content or
+// a link's target.
+std::map<std::string, std::string> TreeOf(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).generic_string();
+    if (entry.is_symlink()) {
+      tree[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      tree[name] = "folder";
+    } else if (entry.is_regular_file()) {
+      tree[name] = "file: " + test::ReadFileBytes(test::Utf8(entry.path()));
+    } else {
+      tree[name] = "something else";
+    }
+  }
+  return tree;
+}
+
+struct CreationCase {
+  const char* what;
+  std::function<void(const TempDir&, const std::string&)> make;  // at the module's path
+  bool present;                                                  // what the first start's test says
+  const char* reason;  // why the module cannot be created there
+};
+
+void PrintTo(const CreationCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ModuleCreatedWhereSomethingStands : public ::testing::TestWithParam<CreationCase> {
+ protected:
+  ModuleCreatedWhereSomethingStands() : previous_(fs::current_path()) {}
+  ~ModuleCreatedWhereSomethingStands() override { fs::current_path(previous_); }
+
+  TempDir dir_;
+  fs::path previous_;
+};
+
+TEST_P(ModuleCreatedWhereSomethingStands, FailsWithTheReasonAndTouchesNothing) {
+  if (!kPosixHere) {
+    GTEST_SKIP() << "Wine makes no symbolic links or FIFOs";
+  }
+  fs::create_directory(dir_.path() / "here");
+  fs::create_directory(dir_.path() / "elsewhere");
+  fs::current_path(dir_.path() / "here");
+  const std::string module = dir_ / "here/Tressel.ENU";
+  GetParam().make(dir_, module);
+  const auto before = TreeOf(dir_.path());
+
+  EXPECT_EQ(core::ModuleFilePresent(), GetParam().present);
+  const std::string bytes = "module";
+  std::string failure;
+  try {
+    core::WriteModuleFile(std::as_bytes(std::span(bytes.data(), bytes.size())));
+  } catch (const core::ModuleFailure& error) {
+    failure = error.what();
+  }
+  EXPECT_EQ(failure, "Cannot create file \"" + module + "\". " + GetParam().reason);
+  EXPECT_EQ(TreeOf(dir_.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ModuleCreatedWhereSomethingStands,
+    ::testing::Values(
+        CreationCase{"a dangling link",
+                     [](const TempDir& d, const std::string& at) {
+                       fs::create_symlink(test::PathOf(d / "elsewhere/made"), test::PathOf(at));
+                     },
+                     false, "Is a symbolic link"},
+        CreationCase{"a link to a folder",
+                     [](const TempDir& d, const std::string& at) {
+                       fs::create_directory_symlink(test::PathOf(d / "elsewhere"),
+                                                    test::PathOf(at));
+                     },
+                     false, "Is a symbolic link"},
+        CreationCase{"a link to a file",
+                     [](const TempDir& d, const std::string& at) {
+                       test::WriteFileBytes(d / "elsewhere/file", "kept");
+                       fs::create_symlink(test::PathOf(d / "elsewhere/file"), test::PathOf(at));
+                     },
+                     true, "Is a symbolic link"},
+        CreationCase{"a relative link out of the folder",
+                     [](const TempDir&, const std::string& at) {
+                       fs::create_symlink("../elsewhere/made", test::PathOf(at));
+                     },
+                     false, "Is a symbolic link"},
+        CreationCase{
+            "a folder",
+            [](const TempDir&, const std::string& at) { fs::create_directory(test::PathOf(at)); },
+            false, "Is a directory"},
+        CreationCase{"a FIFO", [](const TempDir&, const std::string& at) { MakeFifo(at); }, true,
+                     "Not a regular file"}));
+
+}  // namespace
+}  // namespace tressel
