@@ -1,5 +1,6 @@
-// Module files that would hurt the start: links and other entries that are no
-// regular file where the first start creates the module.
+// Module files that would hurt the start: what stands under the module's name beside
+// the executable (a FIFO, a folder, a device, a file of megabytes), and links where
+// the first start creates the module.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -14,7 +15,9 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "core/startup/language_module.h"
 #include "core/startup/module_file.h"
 #include "test_support.h"
 
@@ -30,6 +33,11 @@ constexpr bool kPosixHere = false;
 constexpr bool kPosixHere = true;
 #endif
 
+// The module as the program carries it.
+std::string CarriedModule() {
+  return test::ReadFileBytes(TRESSEL_MODULE_SOURCE);
+}
+
 void MakeFifo(const std::string& path) {
 #ifdef _WIN32
   (void)path;
@@ -40,6 +48,107 @@ void MakeFifo(const std::string& path) {
   }
 #endif
 }
+
+// --- the module beside the executable -----------------------------------------------
+
+struct BesideCase {
+  const char* what;
+  // Makes the entry at the path it is given; returns what loading it must give:
+  // nullopt for a module that cannot be loaded.
+  std::function<std::optional<std::string>(const TempDir&, const std::string&)> make;
+  bool posix_only = false;
+};
+
+void PrintTo(const BesideCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ModuleBesideTheExecutable : public ::testing::TestWithParam<BesideCase> {};
+
+TEST_P(ModuleBesideTheExecutable, EndsTheSearchAndLoadsOnlyARegularFileOfAModulesSize) {
+  if (GetParam().posix_only && !kPosixHere) {
+    GTEST_SKIP() << "Wine makes no symbolic links, FIFOs or devices";
+  }
+  TempDir dir;
+  const std::string module = dir / "Tressel.ENU";
+  const std::optional<std::string> expected = GetParam().make(dir, module);
+  // Whatever stands under the wanted name is the module of this run, loaded or not:
+  // a later candidate is not tried instead.
+  test::WriteFileBytes(dir / "Tressel.EN", CarriedModule());
+  const core::LanguagePreferences american_english{std::nullopt, {"en-US"}, "en-US"};
+  EXPECT_EQ(core::FindLanguageModule(dir / "Tressel", american_english), module);
+
+  // Returns at once: a FIFO without a writer would hold a blocking open for good.
+  const std::optional<std::string> loaded = core::ReadModuleFile(module);
+  ASSERT_EQ(loaded.has_value(), expected.has_value()) << GetParam().what;
+  if (expected) {
+    EXPECT_EQ(loaded->size(), expected->size());
+    EXPECT_TRUE(*loaded == *expected) << GetParam().what;  // megabytes: no printing
+  }
+}
+
+std::optional<std::string> Written(const std::string& path, std::string bytes) {
+  test::WriteFileBytes(path, bytes);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ModuleBesideTheExecutable,
+    ::testing::Values(
+        BesideCase{
+            "the module as carried",
+            [](const TempDir&, const std::string& at) { return Written(at, CarriedModule()); }},
+        BesideCase{"a file of the largest size",
+                   [](const TempDir&, const std::string& at) {
+                     return Written(at, test::PatternBytes(core::kLargestModuleFile, 5));
+                   }},
+        BesideCase{"a file one byte over the largest size",
+                   [](const TempDir&, const std::string& at) -> std::optional<std::string> {
+                     Written(at, test::PatternBytes(core::kLargestModuleFile + 1, 5));
+                     return std::nullopt;
+                   }},
+        BesideCase{"fifteen mebibytes",
+                   [](const TempDir&, const std::string& at) -> std::optional<std::string> {
+                     Written(at, std::string(15 << 20, ' '));
+                     return std::nullopt;
+                   }},
+        BesideCase{"a folder",
+                   [](const TempDir&, const std::string& at) -> std::optional<std::string> {
+                     fs::create_directory(test::PathOf(at));
+                     return std::nullopt;
+                   }},
+        BesideCase{"a link to the module, as a package may place it",
+                   [](const TempDir& d, const std::string& at) {
+                     const auto bytes = Written(d / "module.json", CarriedModule());
+                     fs::create_symlink(test::PathOf(d / "module.json"), test::PathOf(at));
+                     return bytes;
+                   },
+                   true},
+        BesideCase{"a FIFO without a writer",
+                   [](const TempDir&, const std::string& at) -> std::optional<std::string> {
+                     MakeFifo(at);
+                     return std::nullopt;
+                   },
+                   true},
+        BesideCase{"a link to a FIFO",
+                   [](const TempDir& d, const std::string& at) -> std::optional<std::string> {
+                     MakeFifo(d / "fifo");
+                     fs::create_symlink(test::PathOf(d / "fifo"), test::PathOf(at));
+                     return std::nullopt;
+                   },
+                   true},
+        BesideCase{"a link to an endless device",
+                   [](const TempDir&, const std::string& at) -> std::optional<std::string> {
+                     fs::create_symlink("/dev/zero", test::PathOf(at));
+                     return std::nullopt;
+                   },
+                   true},
+        BesideCase{"a dangling link",
+                   [](const TempDir& d, const std::string& at) -> std::optional<std::string> {
+                     fs::create_symlink(test::PathOf(d / "gone"), test::PathOf(at));
+                     return std::nullopt;
+                   },
+                   true}));
 
 // --- where the first start creates the module ---------------------------------------
 

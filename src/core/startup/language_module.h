@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,10 @@ namespace tressel::core {
 // name under which the executable carries it.
 inline constexpr std::string_view kModuleFileName = "Tressel.ENU";
 inline constexpr std::string_view kModuleResourceName = "EN";
+
+// The most bytes a module file may hold. Ours is a few kilobytes: a file far beyond
+// this is damage, refused before it can hold up the start.
+inline constexpr std::size_t kLargestModuleFile = 1024 * 1024;
 
 // `current_directory` joined with the module's file name.
 std::string ModuleFilePath(std::string_view current_directory);

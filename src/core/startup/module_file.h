@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,13 @@ ModuleFailure ResourceNotFound(std::string_view resource_name);
 // Whether the module file lies in the current directory (a folder of that name is
 // no file). Throws OsError when the current directory cannot be read.
 bool ModuleFilePresent();
+
+// The bytes of the module file at `path`, read whole; nullopt when it cannot be
+// loaded: anything but a regular file (a folder, a FIFO, a device, also behind a
+// link, which is followed: a package may place the module so), a file that cannot
+// be opened or read, or one longer than kLargestModuleFile. Never waits for a FIFO's
+// writer, and reads no more than kLargestModuleFile + 1 bytes.
+std::optional<std::string> ReadModuleFile(const std::string& path);
 
 // Writes `module` whole as the module file in the current directory, replacing a
 // regular file there, with ordinary read and write permissions; returns its path.

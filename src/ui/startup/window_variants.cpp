@@ -14,8 +14,6 @@ namespace tressel::ui {
 
 namespace {
 
-// Far more than any module of ours; a larger file under the module's name is not one.
-constexpr qint64 kLargestModule = 16 * 1024 * 1024;
 constexpr int kMemoLines = 10;
 
 const QString kFormat = QStringLiteral("Tressel interface-language module");
@@ -205,9 +203,10 @@ WindowVariants chooseWindowVariants(const std::string& executable_path,
                                     const core::LanguagePreferences& preferences) {
   const std::optional<std::string> module = core::FindLanguageModule(executable_path, preferences);
   if (module) {
-    QFile file(QString::fromStdString(*module));
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kLargestModule) {
-      if (auto variants = parseLanguageModule(file.read(kLargestModule + 1))) {
+    // Only a regular file of a module's size is read, and a FIFO is never waited on;
+    // anything else under the name is a module that cannot be loaded.
+    if (const std::optional<std::string> bytes = core::ReadModuleFile(*module)) {
+      if (auto variants = parseLanguageModule(QByteArray::fromStdString(*bytes))) {
         return *variants;
       }
     }
