@@ -1,12 +1,13 @@
 // Module files that would hurt the start: what stands under the module's name beside
-// the executable (a FIFO, a folder, a device, a file of megabytes), and links where
-// the first start creates the module.
+// the executable (a FIFO, a folder, a device, a file of megabytes), label boxes at the
+// int limits, and links where the first start creates the module.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
 
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -48,6 +49,58 @@ void MakeFifo(const std::string& path) {
   }
 #endif
 }
+
+// --- label boxes --------------------------------------------------------------------
+
+struct BoxCase {
+  const char* what;
+  std::vector<double> numbers;  // left, top, width, height
+  bool fits;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ModuleBoxTable : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(ModuleBoxTable, TakesOnlyWholeNumbersWithinReachOfTheWindow) {
+  EXPECT_EQ(core::IsModuleBox(GetParam().numbers), GetParam().fits) << GetParam().what;
+}
+
+constexpr double kMax = INT_MAX;
+constexpr double kMin = INT_MIN;
+constexpr double kReach = core::kModuleBoxReach;
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, ModuleBoxTable,
+    ::testing::Values(BoxCase{"the carried module's first box", {432, 528, 8, 13}, true},
+                      BoxCase{"nothing at the corner", {0, 0, 0, 0}, true},
+                      BoxCase{
+                          "the far corner of the reach", {kReach, kReach, kReach, kReach}, true},
+                      BoxCase{"the near corner of the reach", {-kReach, -kReach, 0, 0}, true},
+                      BoxCase{"left at the int maximum", {kMax, 528, 8, 13}, false},
+                      BoxCase{"left at the int minimum", {kMin, 528, 8, 13}, false},
+                      BoxCase{"top at the int maximum", {432, kMax, 8, 13}, false},
+                      BoxCase{"top at the int minimum", {432, kMin, 8, 13}, false},
+                      BoxCase{"width at the int maximum", {432, 528, kMax, 13}, false},
+                      BoxCase{"width at the int minimum", {432, 528, kMin, 13}, false},
+                      BoxCase{"height at the int maximum", {432, 528, 8, kMax}, false},
+                      BoxCase{"height at the int minimum", {432, 528, 8, kMin}, false},
+                      BoxCase{"left just beyond the reach", {kReach + 1, 528, 8, 13}, false},
+                      BoxCase{"left just below the reach", {-kReach - 1, 528, 8, 13}, false},
+                      BoxCase{"top just beyond the reach", {432, kReach + 1, 8, 13}, false},
+                      BoxCase{"top just below the reach", {432, -kReach - 1, 8, 13}, false},
+                      BoxCase{"width just beyond the reach", {432, 528, kReach + 1, 13}, false},
+                      BoxCase{"height just beyond the reach", {432, 528, 8, kReach + 1}, false},
+                      BoxCase{"a negative width", {432, 528, -1, 13}, false},
+                      BoxCase{"a negative height", {432, 528, 8, -1}, false},
+                      BoxCase{"left beyond any int", {4294967296.0, 528, 8, 13}, false},
+                      BoxCase{"left far beyond any int", {1e300, 528, 8, 13}, false},
+                      BoxCase{"a fraction", {432.5, 528, 8, 13}, false},
+                      BoxCase{"three numbers", {432, 528, 8}, false},
+                      BoxCase{"five numbers", {432, 528, 8, 13, 1}, false},
+                      BoxCase{"no numbers", {}, false}));
 
 // --- the module beside the executable -----------------------------------------------
 
