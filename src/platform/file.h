@@ -31,7 +31,10 @@ class File {
 
   // Creates `path` for reading and writing, or empties the file already there.
   // When the file there is `unless_same_as`, nothing is touched and nullopt comes
-  // back: emptying it would destroy the very file that was to be copied.
+  // back: emptying it would destroy the very file that was to be copied. Like
+  // CreateIn(), it never goes through a symbolic link at the end of `path` and
+  // empties only a regular file: a link, folder, FIFO, socket or device there throws
+  // IoError (kErrorIsLink, kErrorIsFolder, kErrorNotRegularFile) untouched.
   static std::optional<File> CreateAlways(const std::string& path,
                                           std::optional<FileIdentity> unless_same_as = {});
 

@@ -72,18 +72,32 @@ File File::OpenExisting(const std::string& path) {
 std::optional<File> File::CreateAlways(const std::string& path,
                                        std::optional<FileIdentity> unless_same_as) {
   CheckPathLength(path);
-  // Opened without O_TRUNC, so that an existing file can be compared with
-  // `unless_same_as` before it is emptied.
-  const int fd = OpenRetrying(path, O_RDWR | O_CREAT, 0666);
+  // First a look at the entry itself, as in CreateIn(): a device's driver is never
+  // opened. Then an open that never goes through a link (a dangling one would have
+  // its target created) and never waits on a FIFO, without O_TRUNC, so that what
+  // it opened can be asked before it is emptied.
+  if (struct stat seen{}; ::lstat(path.c_str(), &seen) == 0) {
+    internal::RefuseUnlessRegular(TypeOfMode(seen.st_mode), path);
+  }
+  const int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd == kClosed) {
-    throw IoError(errno, path);
+    const int error = errno;
+    if (error == ELOOP) {
+      internal::RefuseUnlessRegular(EntryType::kLink, path);
+    }
+    throw IoError(error, path);
   }
   File file(fd, path);
-  const Status status = file.GetStatus();
-  if (unless_same_as && status.identity == *unless_same_as) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    throw IoError(errno, path);
+  }
+  internal::RefuseUnlessRegular(TypeOfMode(info.st_mode), path);
+  if (unless_same_as && IdentityOf(info) == *unless_same_as) {
     return std::nullopt;
   }
-  if (status.regular && status.size != 0 && ::ftruncate(fd, 0) != 0) {
+  // O_NONBLOCK stays, as in CreateIn().
+  if (info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     throw IoError(errno, path);
   }
   return file;

@@ -43,6 +43,26 @@ void RefuseUnlessReplaceable(const BY_HANDLE_FILE_INFORMATION& info, const std::
   }
 }
 
+// Refuses, before anything is written or emptied, what a handle opened with
+// FILE_FLAG_OPEN_REPARSE_POINT holds when it is no regular file: the link or
+// junction itself, a folder, a device or pipe.
+void RefuseUnlessRegularFile(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info,
+                             const std::string& path) {
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+        tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT) {
+      internal::RefuseUnlessRegular(EntryType::kLink, path);
+    }
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    internal::RefuseUnlessRegular(EntryType::kFolder, path);
+  }
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    internal::RefuseUnlessRegular(EntryType::kCharacterDevice, path);
+  }
+}
+
 }  // namespace
 
 bool internal::CreateMayReplace(std::uint32_t attributes) noexcept {
@@ -89,14 +109,16 @@ std::optional<File> File::CreateAlways(const std::string& path,
                                        std::optional<FileIdentity> unless_same_as) {
   CheckPathLength(path);
   // OPEN_ALWAYS rather than CREATE_ALWAYS: the file must be compared with
-  // `unless_same_as` before it is emptied.
+  // `unless_same_as` before it is emptied. A link under the name is opened itself,
+  // not followed (a dangling one would have its target created), and refused.
   HANDLE handle = ::CreateFileW(ToWide(path).c_str(), kAccess, kShare, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     throw IoError(static_cast<int>(::GetLastError()), path);
   }
   File file(handle, path);
   const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle, path);
+  RefuseUnlessRegularFile(handle, info, path);
   if (unless_same_as && IdentityOf(info) == *unless_same_as) {
     return std::nullopt;
   }
@@ -128,19 +150,7 @@ std::optional<File::Created> File::CreateIn(const Folder& folder, std::string_vi
   }
   File file(handle, path);
   const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle, path);
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
-        tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT) {
-      internal::RefuseUnlessRegular(EntryType::kLink, path);
-    }
-  }
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    internal::RefuseUnlessRegular(EntryType::kFolder, path);
-  }
-  if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    internal::RefuseUnlessRegular(EntryType::kCharacterDevice, path);
-  }
+  RefuseUnlessRegularFile(handle, info, path);
   const FileIdentity identity = IdentityOf(info);
   if (rules.keep.Contains(identity)) {
     return std::nullopt;

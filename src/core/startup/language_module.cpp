@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <utility>
 
 #include "platform/directory.h"
@@ -103,7 +104,18 @@ std::vector<std::string> SplitAtCommas(std::string_view list) {
   }
 }
 
+bool WholeWithin(double value, double low, double high) {
+  return value >= low && value <= high && std::trunc(value) == value;
+}
+
 }  // namespace
+
+bool IsModuleBox(std::span<const double> numbers) {
+  constexpr double kReach = kModuleBoxReach;
+  return numbers.size() == 4 && WholeWithin(numbers[0], -kReach, kReach) &&
+         WholeWithin(numbers[1], -kReach, kReach) && WholeWithin(numbers[2], 0, kReach) &&
+         WholeWithin(numbers[3], 0, kReach);
+}
 
 std::string ModuleFilePath(std::string_view current_directory) {
   std::string path(current_directory);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,23 @@ namespace tressel::core {
 // name under which the executable carries it.
 inline constexpr std::string_view kModuleFileName = "Tressel.ENU";
 inline constexpr std::string_view kModuleResourceName = "EN";
+
+// What a module may hold. Ours is a few kilobytes and its longest text some 140
+// characters: a file or a text far beyond these is damage, refused before it can
+// hold up the start (laying out megabytes of text in a label takes close to a
+// minute).
+inline constexpr std::size_t kLargestModuleFile = 1024 * 1024;  // bytes
+inline constexpr std::size_t kLongestModuleText = 1024;         // UTF-16 code units
+
+// How far a label's box may reach from the window's corner, in pixels at 96 dots per
+// inch (the windows are at most 665 by 638): left and top within plus or minus this,
+// width and height from 0 to this. Then no sum of them comes near the int limits.
+inline constexpr int kModuleBoxReach = 32767;
+
+// Whether `numbers` make a label box that a module may give: four whole numbers,
+// left, top, width and height, each within kModuleBoxReach as above. Anything else
+// damages the module.
+bool IsModuleBox(std::span<const double> numbers);
 
 // `current_directory` joined with the module's file name.
 std::string ModuleFilePath(std::string_view current_directory);

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <vector>
 
 #include "core/startup/module_file.h"
 #include "platform/io_error.h"
@@ -14,8 +15,6 @@ namespace tressel::ui {
 
 namespace {
 
-// Far more than any module of ours; a larger file under the module's name is not one.
-constexpr qint64 kLargestModule = 16 * 1024 * 1024;
 constexpr int kMemoLines = 10;
 
 const QString kFormat = QStringLiteral("Tressel interface-language module");
@@ -38,7 +37,16 @@ class ModuleReader {
   QString text(const QJsonObject& parent, const QString& key) {
     const QJsonValue value = parent.value(key);
     m_ok = m_ok && value.isString();
-    return value.toString();
+    return fitting(value.toString());
+  }
+
+  // `text` when it is no longer than a module's text may be; damage otherwise.
+  QString fitting(const QString& text) {
+    if (static_cast<std::size_t>(text.size()) > core::kLongestModuleText) {
+      m_ok = false;
+      return {};
+    }
+    return text;
   }
 
   Qt::LayoutDirection direction(const QJsonObject& parent) {
@@ -51,14 +59,20 @@ class ModuleReader {
   }
 
   QRect box(const QJsonObject& boxes, const QString& key) {
-    const QJsonArray edges = boxes.value(key).toArray();
-    bool whole = edges.size() == 4;
-    for (const QJsonValue& part : edges) {
-      whole = whole && part.isDouble() && part.toDouble() == part.toInt();
+    std::vector<double> numbers;
+    bool numeric = true;
+    for (const QJsonValue& part : boxes.value(key).toArray()) {
+      numeric = numeric && part.isDouble();
+      numbers.push_back(part.toDouble());
     }
-    m_ok = m_ok && whole;
-    return whole ? QRect(edges[0].toInt(), edges[1].toInt(), edges[2].toInt(), edges[3].toInt())
-                 : QRect();
+    // Whole numbers within reach of the window, so that QRect and the labels can add
+    // them up without overflowing.
+    if (!numeric || !core::IsModuleBox(numbers)) {
+      m_ok = false;
+      return QRect();
+    }
+    return QRect(static_cast<int>(numbers[0]), static_cast<int>(numbers[1]),
+                 static_cast<int>(numbers[2]), static_cast<int>(numbers[3]));
   }
 
   // A box that a module may leave out: `fallback` then.
@@ -72,7 +86,7 @@ class ModuleReader {
     QStringList texts;
     for (const QJsonValue& line : values) {
       m_ok = m_ok && line.isString();
-      texts.push_back(withPublisherValues(line.toString()));
+      texts.push_back(withPublisherValues(fitting(line.toString())));
     }
     return texts;
   }
@@ -181,9 +195,10 @@ std::optional<WindowVariants> parseLanguageModule(const QByteArray& bytes) {
   ModuleReader read;
   const bool ours = read.text(module, QStringLiteral("format")) == kFormat &&
                     module.value(QStringLiteral("formatVersion")).toInt() == 1;
-  WindowVariants variants{readMainWindow(read, read.object(module, QStringLiteral("TFrmMaster"))),
-                          readAbout(read, read.object(module, QStringLiteral("TAbout"))),
-                          module.value(QStringLiteral("language")).toString(kModuleLanguage)};
+  WindowVariants variants{
+      readMainWindow(read, read.object(module, QStringLiteral("TFrmMaster"))),
+      readAbout(read, read.object(module, QStringLiteral("TAbout"))),
+      read.fitting(module.value(QStringLiteral("language")).toString(kModuleLanguage))};
   if (!ours || !read.ok()) {
     return std::nullopt;
   }
@@ -205,9 +220,10 @@ WindowVariants chooseWindowVariants(const std::string& executable_path,
                                     const core::LanguagePreferences& preferences) {
   const std::optional<std::string> module = core::FindLanguageModule(executable_path, preferences);
   if (module) {
-    QFile file(QString::fromStdString(*module));
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kLargestModule) {
-      if (auto variants = parseLanguageModule(file.read(kLargestModule + 1))) {
+    // Only a regular file of a module's size is read, and a FIFO is never waited on;
+    // anything else under the name is a module that cannot be loaded.
+    if (const std::optional<std::string> bytes = core::ReadModuleFile(*module)) {
+      if (auto variants = parseLanguageModule(QByteArray::fromStdString(*bytes))) {
         return *variants;
       }
     }

@@ -3,17 +3,32 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QWidget>
+#include <algorithm>
 
 #include "ui/widgets/reading_direction.h"
 
 namespace tressel::ui {
 
+namespace {
+
+// Places and widths are held within the largest size a widget may have: far beyond
+// any screen, and small enough that a place plus a width never overflows an int,
+// whatever box or text the label was given. What is clamped here is summed in 64 bits.
+int withinReach(qint64 value) {
+  return static_cast<int>(std::clamp<qint64>(value, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+}  // namespace
+
 AutoSizeLabel::AutoSizeLabel(const QString& text, const QRect& design_box,
                              Qt::LayoutDirection direction, QWidget* parent)
     : QLabel(parent),
-      m_anchorX(direction == Qt::RightToLeft ? design_box.left() + design_box.width()
-                                             : design_box.left()),
-      m_top(design_box.top()) {
+      // The right edge is right() + 1, not left() + width(): QRect's width() is
+      // itself a sum that can overflow.
+      m_anchorX(withinReach(direction == Qt::RightToLeft ? qint64{design_box.right()} + 1
+                                                         : qint64{design_box.left()})),
+      m_top(withinReach(design_box.top())) {
   setLayoutDirection(direction);
   setTextFormat(Qt::PlainText);
   setWordWrap(false);
@@ -52,8 +67,9 @@ void AutoSizeLabel::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void AutoSizeLabel::placeAtAnchor() {
-  const int width = text().isEmpty() ? 0 : sizeHint().width();
-  const int height = fontMetrics().height();
+  const int width = text().isEmpty() ? 0 : withinReach(std::max(0, sizeHint().width()));
+  const int height = withinReach(std::max(0, fontMetrics().height()));
+  // Anchor and width within reach: the left edge and QRect's sums stay within twice it.
   const int left = layoutDirection() == Qt::RightToLeft ? m_anchorX - width : m_anchorX;
   setGeometry(left, m_top, width, height);
 }
