@@ -97,6 +97,24 @@ TEST_F(TresselCopy, ListPrintsExactlyWhatTheWindowsListingGives) {
   EXPECT_THAT(FilesBelow(tree_), ::testing::ElementsAre("already-there.txt"));
 }
 
+TEST_F(TresselCopy, ListTakesSiblingsInTheOrderWindowsListsThem) {
+  // Made in the reverse of that order; bytes would put "_u" before "alpha".
+  for (const char* folder : {"B/_u", "B/Zeta", "B/beta2", "B/Beta", "B/alpha", "B/9", "B/10"}) {
+    fs::create_directories(tree_ + "/" + folder);
+  }
+  const ProcessResult result = RunCopyTool({"--list", tree_});
+
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::string> expected = {"A/", "A/A1/", "A/A2/", "B/"};
+  for (const char* name : {"10", "9", "alpha", "Beta", "beta2", "Zeta", "_u"}) {
+    expected.push_back(std::string("B/") + name + "/");
+  }
+  for (std::string& entry : expected) {
+    entry = tree_ + "/" + entry;
+  }
+  EXPECT_EQ(Lines(result.out), expected);
+}
+
 TEST_F(TresselCopy, ListKeepsADoubledSeparatorAsTheWindowDoes) {
   const ProcessResult result = RunCopyTool({"--list", tree_ + "/"});
 

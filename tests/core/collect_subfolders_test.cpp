@@ -95,12 +95,27 @@ TEST_F(CollectSubfoldersTest, ExampleTreeGivesItsFourEntriesAndNoFiles) {
   EXPECT_EQ(List(Root()), Prefixed(Root(), {"A/", "A/A1/", "A/A2/", "B/"}));
 }
 
-TEST_F(CollectSubfoldersTest, PreOrderWithSiblingsInByteOrderOfTheirNames) {
+TEST_F(CollectSubfoldersTest, PreOrderWithSiblingsInTheOrderNtfsKeepsTheirNames) {
   // Made out of order, so that the system's own order cannot pass for sorted.
-  MakeFolders(dir_.path(), {"c/z", "a b", "b/y/x", "B", "b/w", "a"});
+  MakeFolders(dir_.path(), {"c/z", "a b", "b/y/x", "B", "b/W", "b/_", "a"});
 
-  EXPECT_EQ(List(Root()),
-            Prefixed(Root(), {"B/", "a/", "a b/", "b/", "b/w/", "b/y/", "b/y/x/", "c/", "c/z/"}));
+  EXPECT_EQ(List(Root()), Prefixed(Root(), {"a/", "a b/", "B/", "b/", "b/W/", "b/y/", "b/y/x/",
+                                            "b/_/", "c/", "c/z/"}));
+}
+
+TEST_F(CollectSubfoldersTest, SiblingsAreListedLetterCaseAsideByUtf16Unit) {
+  // Made in the reverse of the order expected, each level.
+  for (const char* name :
+       {"_u", "Zeta", "\u00C9b", "\u00E9a", "beta2", "Beta", "alpha", "a", "A", "9", "10"}) {
+    ASSERT_EQ(::mkdir(At(name).c_str(), 0755), 0) << name;
+  }
+  for (const char* name : {"\u0628", "\u0627\u0644\u0641", "\u0622"}) {  // ب, الف, آ
+    ASSERT_EQ(::mkdir(At(std::string("alpha/") + name).c_str(), 0755), 0) << name;
+  }
+
+  EXPECT_EQ(List(Root()), Prefixed(Root(), {"10/", "9/", "A/", "a/", "alpha/", "alpha/\u0622/",
+                                            "alpha/\u0627\u0644\u0641/", "alpha/\u0628/", "Beta/",
+                                            "beta2/", "Zeta/", "_u/", "\u00E9a/", "\u00C9b/"}));
 }
 
 TEST_F(CollectSubfoldersTest, HiddenFolderIsNeitherListedNorEntered) {
@@ -438,12 +453,8 @@ TEST_F(CollectSubfoldersTest, UnusualNamesAreListedByteForByte) {
     ASSERT_EQ(::mkdir(At(name).c_str(), 0755), 0) << name;
   }
 
-  std::vector<std::string> expected = names;
-  std::sort(expected.begin(), expected.end());
-  for (std::string& name : expected) {
-    name += "/";
-  }
-  EXPECT_EQ(List(Root()), Prefixed(Root(), expected));
+  EXPECT_EQ(List(Root()), Prefixed(Root(), {"back\\slash/", "bad\xFF\xFE/", "semi;colon/",
+                                            "with space/", "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87/"}));
 }
 
 TEST_F(CollectSubfoldersTest, MaskMatchesEntriesOfTheFolderItselfAfterTheWalk) {
@@ -457,7 +468,7 @@ TEST_F(CollectSubfoldersTest, MaskMatchesEntriesOfTheFolderItselfAfterTheWalk) {
   EXPECT_EQ(List(Root() + "*.txt"), Prefixed(Root(), {"A/", "A/x.txt/", "B/", "a.txt", "b.txt"}));
   EXPECT_EQ(List(Root() + "?.dat"), Prefixed(Root(), {"A/", "A/x.txt/", "B/", "c.dat"}));
   EXPECT_EQ(List(Root() + "*"),
-            Prefixed(Root(), {"A/", "A/x.txt/", "B/", "A", "B", "a.txt", "b.txt", "c.dat"}));
+            Prefixed(Root(), {"A/", "A/x.txt/", "B/", "A", "a.txt", "B", "b.txt", "c.dat"}));
 }
 
 struct SwitchCase {

@@ -9,6 +9,7 @@
 
 #include "platform/directory.h"
 #include "platform/io_error.h"
+#include "platform/name_order.h"
 #include "platform/path_text.h"
 
 namespace tressel::core {
@@ -181,7 +182,7 @@ struct Level {
     return std::string_view(names).substr(order[i].offset, order[i].length);
   }
 
-  // Keeps the folders that pass the filter, in byte order of their names.
+  // Keeps the folders that pass the filter, in the order NTFS keeps their names.
   void Read(const Folder& from, int filter, ListingObserver& observer) {
     DirectoryReader reader(from);
     while (reader.Next()) {
@@ -193,10 +194,12 @@ struct Level {
           {static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size())});
       names += name;
     }
-    std::sort(order.begin(), order.end(), [this](const Name& a, const Name& b) {
-      return std::string_view(names).substr(a.offset, a.length) <
-             std::string_view(names).substr(b.offset, b.length);
-    });
+    if constexpr (platform::kListingSortsNames) {
+      std::sort(order.begin(), order.end(), [this](const Name& a, const Name& b) {
+        return platform::NameSortsBefore(std::string_view(names).substr(a.offset, a.length),
+                                         std::string_view(names).substr(b.offset, b.length));
+      });
+    }
   }
 };
 
@@ -319,7 +322,9 @@ class FolderWalk {
       }
     }
     reader.reset();
-    std::sort(names.begin(), names.end());
+    if constexpr (platform::kListingSortsNames) {
+      std::sort(names.begin(), names.end(), platform::NameSortsBefore);
+    }
     for (const std::string& name : names) {
       target_.Append(store_full_paths_ ? path_ + name : name);
     }

@@ -34,9 +34,10 @@ class ListingObserver {
 //
 // `target` is emptied first. The listing text is split at its last separator into
 // a folder part F (a separator is added when it lacks one) and a file-name mask.
-// The folders below F are appended in pre-order, siblings in byte order of their
-// names, each as F + the names leading to it, each name followed by a separator;
-// F itself never. An entry passes unless it carries the hidden, system or directory
+// The folders below F are appended in pre-order, siblings in the order NTFS keeps
+// their names (letter case aside: platform::NameSortsBefore; on Windows as the file
+// system reports them), each as F + the names leading to it, each name followed by
+// a separator; F itself never. An entry passes unless it carries the hidden, system or directory
 // attribute that `attribute_filter` lacks; a folder that does not pass is neither
 // listed nor entered. A link to a folder is no folder: neither listed nor entered.
 // Each real folder (device and inode) is listed at most once, and F itself never, so
@@ -45,7 +46,7 @@ class ListingObserver {
 // link, so the cost grows linearly with the depth. A folder that cannot be read, or
 // whose path is longer than the system takes, is listed, nothing below it, and is
 // reported to `observer`. Then the entries of F whose names match the mask ('*'
-// and '?') are appended as F + name; an empty mask matches nothing.
+// and '?') are appended as F + name, in the same order; an empty mask matches nothing.
 //
 // `store_full_paths` false leaves F off each entry. `walk_subfolders` false lists
 // only F's own subfolders. `max_depth` above 0 lists nothing deeper than that
