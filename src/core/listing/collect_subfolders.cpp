@@ -224,6 +224,7 @@ class FolderWalk {
   // up; the levels' vectors are reused, so a walk allocates little beyond what
   // it hands to the target.
   void Run() {
+    observer_.Began(store_full_paths_ ? std::string_view(path_) : std::string_view());
     std::optional<Folder> root;
     try {
       root = Folder::Open(path_);
@@ -282,7 +283,7 @@ class FolderWalk {
       if (!seen_.Insert(child->Identity())) {
         continue;
       }
-      Append(child->Identity());
+      Append();
       const int depth = static_cast<int>(top) + 1;
       if (!walk_subfolders_ || (max_depth_ > 0 && depth >= max_depth_)) {
         continue;
@@ -337,9 +338,9 @@ class FolderWalk {
                              : std::string_view(path_).substr(root_length_);
   }
 
-  void Append(const FileIdentity& identity) {
+  void Append() {
     target_.Append(std::string(Entry()));
-    observer_.Listed(Entry(), identity);
+    observer_.Listed(Entry());
   }
 
   // A subfolder that could not be opened (the reason `code`): listed unless it is no
@@ -354,10 +355,7 @@ class FolderWalk {
         (status->type != platform::EntryType::kFolder || !seen_.Insert(status->identity))) {
       return;
     }
-    target_.Append(std::string(Entry()));
-    if (status) {
-      observer_.Listed(Entry(), status->identity);
-    }
+    Append();
     observer_.NotRead(path_, code);
   }
 

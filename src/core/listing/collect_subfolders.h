@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "core/listing/job_lists.h"
-#include "platform/file_identity.h"
 
 namespace tressel::core {
 
@@ -12,14 +11,18 @@ inline constexpr int kAttributeHidden = 2;
 inline constexpr int kAttributeSystem = 4;
 inline constexpr int kAttributeDirectory = 16;
 
-// What a listing tells besides the entries it appends. The window listens to none of
-// it (its listing has no notice); tressel-copy prints the folders that were not read,
-// and a copy run checks each folder against the identity the listing saw.
+// What a listing tells besides the entries it appends. tressel-copy prints the
+// folders that were not read, and a copy run opens the folders the listing found from
+// the folder it began at down (ListedFolders).
 class ListingObserver {
  public:
   virtual ~ListingObserver() = default;
-  // `entry` was appended for the folder whose identity is `folder`.
-  virtual void Listed(std::string_view /*entry*/, const platform::FileIdentity& /*folder*/) {}
+  // The walk begins: each folder entry it appends will begin with `folder`, the
+  // folder part F of the listing text, separator included (empty when the entries
+  // leave F off).
+  virtual void Began(std::string_view /*folder*/) {}
+  // `entry` was appended for a folder found below F (not for the mask's matches).
+  virtual void Listed(std::string_view /*entry*/) {}
   // The folder `path` was not read, so nothing below it is listed: a subfolder (its
   // entry was appended all the same) or the listed folder F itself. `code` is the
   // system's error code, platform::kErrorPathTooLong for a path longer than the
