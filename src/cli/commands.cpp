@@ -46,7 +46,8 @@ std::string ListingText(const std::string& folder) {
 
 // Hears what the listing says besides its entries: prints a warning line for each
 // subfolder that was not read, keeps the reason when FOLDER itself could not be read,
-// and hands each folder's identity on to `listed` when one is given.
+// and hands where the listing began and what it listed on to `listed` when one is
+// given.
 class ListingReport final : public core::ListingObserver {
  public:
   ListingReport(const Command& command, std::FILE* err, core::ListedFolders* listed)
@@ -64,9 +65,15 @@ class ListingReport final : public core::ListingObserver {
     return false;
   }
 
-  void Listed(std::string_view entry, const platform::FileIdentity& identity) override {
+  void Began(std::string_view folder) override {
     if (listed_ != nullptr) {
-      listed_->Listed(entry, identity);
+      listed_->Began(folder);
+    }
+  }
+
+  void Listed(std::string_view entry) override {
+    if (listed_ != nullptr) {
+      listed_->Listed(entry);
     }
   }
 

@@ -1,6 +1,27 @@
 #include "platform/directory.h"
 
+#include <optional>
+#include <utility>
+
+#include "platform/file_internal.h"
+#include "platform/path_text.h"
+
 namespace tressel::platform {
+
+Folder internal::OpenBelowNameByName(const Folder& from, std::string_view relative) {
+  std::optional<Folder> reached;
+  std::size_t start = 0;
+  while (start < relative.size()) {
+    std::size_t end = relative.find(kSeparator, start);
+    if (end == std::string_view::npos) {
+      end = relative.size();
+    }
+    Folder next = (reached ? *reached : from).OpenSubfolder(relative.substr(start, end - start));
+    reached = std::move(next);
+    start = end + 1;
+  }
+  return reached ? std::move(*reached) : from.OpenAncestor(0);
+}
 
 std::vector<std::string> EntryNamesIn(const std::string& folder) {
   std::vector<std::string> names;

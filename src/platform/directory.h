@@ -46,6 +46,16 @@ class Folder {
   // name that is no single entry ("", ".", "..", or one with a separator).
   Folder OpenSubfolder(std::string_view name) const;
 
+  // Opens the folder that `relative` names below this one: names, each followed by a
+  // separator (the last one may be left off), each opened relative to the folder
+  // before it, starting here, and each a folder itself: a link anywhere on the way is
+  // never followed, so the folder reached lies below this one, whatever was put in
+  // the tree since. Throws IoError: kErrorIsLink when a name on the way is a link (on
+  // Windows also a junction or mount point), kErrorNotFolder when one is no folder,
+  // kErrorNotFound when one is missing (or empty: two separators in a row), EINVAL
+  // (ERROR_INVALID_NAME) for "." or "..". An empty `relative` opens this folder again.
+  Folder OpenBelow(std::string_view relative) const;
+
   // Opens the folder `levels` above this one (1: its parent) through "..", not through
   // any path text: a folder that was moved meanwhile is not followed to its old place.
   // Throws IoError.

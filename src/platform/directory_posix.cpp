@@ -3,13 +3,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/syscall.h>
+#if defined(SYS_openat2) && __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#define TRESSEL_HAS_OPENAT2 1
+#endif
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <string>
 #include <utility>
 
 #include "platform/directory.h"
+#include "platform/file_internal.h"
 #include "platform/io_error.h"
 #include "platform/posix_calls.h"
 
@@ -36,6 +46,64 @@ FileIdentity FolderIdentity(int fd, const std::string& context) {
   }
   return IdentityOf(info);
 }
+
+#ifdef TRESSEL_HAS_OPENAT2
+// True when every name of `relative` (names each followed by '/') is one that
+// OpenSubfolder takes: none empty, none "." or "..", none too long.
+bool AllNamesTaken(std::string_view relative) {
+  std::size_t start = 0;
+  while (start < relative.size()) {
+    std::size_t end = relative.find('/', start);
+    if (end == std::string_view::npos) {
+      end = relative.size();
+    }
+    const EntryName name(relative.substr(start, end - start));
+    if (name.error() != 0 || name.IsDotOrDotDot()) {
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+// Set once the system has said it has no openat2 (kernels before 5.6).
+std::atomic<bool> openat2_missing{false};
+
+// Opens `relative` below the folder `from` in one call that follows no link and
+// cannot leave `from`: the descriptor, or kClosed with errno set; kClosed with errno
+// 0 where the call cannot be made, so that the caller goes name by name.
+int OpenBeneath(int from, const std::string& relative) {
+  if (openat2_missing.load(std::memory_order_relaxed)) {
+    errno = 0;
+    return kClosed;
+  }
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const int fd = static_cast<int>(RetryOnInterrupt(
+      [&] { return ::syscall(SYS_openat2, from, relative.c_str(), &how, sizeof how); }));
+  if (fd != kClosed) {
+    return fd;
+  }
+  switch (errno) {
+    case ENOSYS:
+      openat2_missing.store(true, std::memory_order_relaxed);
+      errno = 0;
+      break;
+    case EPERM:         // a sandbox that forbids the call
+    case EINVAL:        // flags this kernel does not know
+    case E2BIG:         // a structure this kernel does not know
+    case EAGAIN:        // a rename or mount meanwhile, which the call does not race
+    case EXDEV:         // left `from` after all
+    case ENAMETOOLONG:  // longer than one path may be
+      errno = 0;
+      break;
+    default:
+      break;
+  }
+  return kClosed;
+}
+#endif
 
 }  // namespace
 
@@ -95,6 +163,24 @@ Folder Folder::OpenSubfolder(std::string_view name) const {
     throw IoError(error, std::string(name));
   }
   return Folder(fd, FolderIdentity(fd, std::string(name)));
+}
+
+Folder Folder::OpenBelow(std::string_view relative) const {
+#ifdef TRESSEL_HAS_OPENAT2
+  // One call where the names are plain; any other text goes name by name, which
+  // names the one at fault.
+  if (!relative.empty() && AllNamesTaken(relative)) {
+    const std::string text(relative);
+    const int fd = OpenBeneath(handle_, text);
+    if (fd != kClosed) {
+      return Folder(fd, FolderIdentity(fd, text));
+    }
+    if (errno != 0) {
+      throw IoError(errno, text);  // ELOOP (kErrorIsLink) for a link met on the way
+    }
+  }
+#endif
+  return internal::OpenBelowNameByName(*this, relative);
 }
 
 Folder Folder::OpenAncestor(std::size_t levels) const {

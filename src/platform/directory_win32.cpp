@@ -195,6 +195,12 @@ Folder Folder::OpenSubfolder(std::string_view name) const {
   return Folder(handle, WithSeparator(child), IdentityOf(info.info));
 }
 
+Folder Folder::OpenBelow(std::string_view relative) const {
+  // Name by name: each open handle, which does not share deletion, keeps the text of
+  // its folder naming it for the next name, and no name is a link or junction.
+  return internal::OpenBelowNameByName(*this, relative);
+}
+
 Folder Folder::OpenAncestor(std::size_t levels) const {
   // The held handles keep every folder above this one where its text says, so the
   // ancestor is this text less `levels` names; the caller compares identities.

@@ -15,6 +15,10 @@ int InjectedCloseFailure(const std::string& path) noexcept;
 
 namespace tressel::platform::internal {
 
+// Folder::OpenBelow name by name: one OpenSubfolder a name. What Windows does, and
+// what Linux falls back to where the system has no openat2 (or refuses it).
+Folder OpenBelowNameByName(const Folder& from, std::string_view relative);
+
 // Returns for a regular file; throws the IoError that refuses to write anything else
 // under `path` (a link, folder, FIFO, socket or device).
 void RefuseUnlessRegular(EntryType type, const std::string& path);

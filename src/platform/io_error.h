@@ -29,8 +29,9 @@ inline constexpr int kErrorShortWrite = 101;
 // The name where a copy should go is a FIFO, a socket or a device: never opened
 // for writing.
 inline constexpr int kErrorNotRegularFile = 102;
-// A folder is no longer the folder that the listing saw there (it was replaced, by a
-// link say, after it was listed), or it was moved while it was listed.
+// A listed folder can no longer be reached from the folder the listing began at
+// without passing a link or a file (one took its place, or the place of a folder
+// above it, after the listing), or a folder was moved while it was listed.
 inline constexpr int kErrorFolderReplaced = 103;
 #ifdef _WIN32
 // A file ended before the size it had when it was opened.

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -97,6 +99,24 @@ TEST_F(TresselCopy, ListPrintsExactlyWhatTheWindowsListingGives) {
   EXPECT_THAT(FilesBelow(tree_), ::testing::ElementsAre("already-there.txt"));
 }
 
+TEST_F(TresselCopy, ListTakesSiblingsInTheOrderWindowsListsThem) {
+  // Made in the reverse of that order; bytes would put "_u" before "alpha".
+  for (const char* folder : {"B/_u", "B/Zeta", "B/beta2", "B/Beta", "B/alpha", "B/9", "B/10"}) {
+    fs::create_directories(tree_ + "/" + folder);
+  }
+  const ProcessResult result = RunCopyTool({"--list", tree_});
+
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::string> expected = {"A/", "A/A1/", "A/A2/", "B/"};
+  for (const char* name : {"10", "9", "alpha", "Beta", "beta2", "Zeta", "_u"}) {
+    expected.push_back(std::string("B/") + name + "/");
+  }
+  for (std::string& entry : expected) {
+    entry = tree_ + "/" + entry;
+  }
+  EXPECT_EQ(Lines(result.out), expected);
+}
+
 TEST_F(TresselCopy, ListKeepsADoubledSeparatorAsTheWindowDoes) {
   const ProcessResult result = RunCopyTool({"--list", tree_ + "/"});
 
@@ -138,6 +158,87 @@ TEST_F(TresselCopy, CopiesEveryFileIntoEveryVisibleSubfolderByteForByte) {
   EXPECT_FALSE(fs::exists(tree_ + "/.hidden/one.bin"));
   EXPECT_FALSE(fs::exists(tree_ + "/.hidden/C/one.bin"));
 }
+
+// --- A writer in the tree between the listing and the copies -----------------------
+
+struct ChangeCase {
+  const char* name;
+  const char* folder;               // below the tree, changed once A/s.txt has been copied
+  const char* to;                   // TRESSEL_TEST_CHANGE_TO; "link:" leads to the folder outside
+  std::vector<std::string> failed;  // destinations below the tree, in order
+  std::vector<std::string> files;   // and content, below the tree afterwards
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TreeChangedMidRun : public TresselCopy, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(TreeChangedMidRun, ListedFoldersAreOpenedFromFolderDownWithoutALink) {
+  const ChangeCase& c = GetParam();
+  // Folders outside with the tree's names, where a link would lead the copies.
+  fs::create_directories(base_ / "outside/A1");
+  fs::create_directories(base_ / "outside/A2");
+  const std::string source = Source("s.txt", "s");
+  std::string to = c.to;
+  if (to == "link:") {
+    to += (base_ / "outside").string();
+  }
+  ProcessOptions options;
+  options.environment = {"LD_PRELOAD=" + std::string(TRESSEL_CLOSE_FAILURE_PRELOAD),
+                         "TRESSEL_TEST_CHANGE_AFTER=/tree/A/s.txt",
+                         "TRESSEL_TEST_CHANGE_FOLDER=" + tree_ + "/" + c.folder,
+                         "TRESSEL_TEST_CHANGE_TO=" + to};
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                ":verify_asan_link_order=0");
+
+  const ProcessResult result = RunCopyTool({tree_, source}, options);
+
+  ASSERT_TRUE(fs::exists(tree_ + "/" + c.folder + "-moved")) << "the tree was not changed";
+  EXPECT_EQ(result.out, std::to_string(4 - c.failed.size()) +
+                            " copies made, 0 skipped as the same file, " +
+                            std::to_string(c.failed.size()) + " failed\n");
+  EXPECT_EQ(result.exit_code, c.failed.empty() ? 0 : 1) << result.err;
+  std::vector<std::string> lines;
+  for (const std::string& destination : c.failed) {
+    const std::string folder = destination.substr(0, destination.size() - 5);  // less s.txt
+    lines.push_back("tressel-copy: cannot copy " + source + " to " + tree_ + "/" + destination +
+                    ": " + tree_ + "/" + folder +
+                    ": a link or a file has taken the place of this folder, or of one above "
+                    "it, since the listing; nothing written");
+  }
+  EXPECT_EQ(Lines(result.err), lines);
+  EXPECT_THAT(FilesBelow(base_ / "outside"), IsEmpty());
+  EXPECT_THAT(FilesAndContentBelow(tree_), ::testing::UnorderedElementsAreArray(c.files));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TreeChangedMidRun,
+    ::testing::Values(
+        ChangeCase{
+            "FolderMadeAgain",
+            "B",
+            "folder",
+            {},
+            {"already-there.txt=x", "A/s.txt=s", "A/A1/s.txt=s", "A/A2/s.txt=s", "B/s.txt=s"}},
+        ChangeCase{"FolderSwappedForALink",
+                   "B",
+                   "link:",
+                   {"B/s.txt"},
+                   {"already-there.txt=x", "A/s.txt=s", "A/A1/s.txt=s", "A/A2/s.txt=s"}},
+        ChangeCase{"FolderAboveOthersSwappedForALink",
+                   "A",
+                   "link:",
+                   {"A/A1/s.txt", "A/A2/s.txt"},
+                   {"already-there.txt=x", "A-moved/s.txt=s", "B/s.txt=s"}},
+        ChangeCase{"FolderSwappedForAFile",
+                   "B",
+                   "file",
+                   {"B/s.txt"},
+                   {"already-there.txt=x", "A/s.txt=s", "A/A1/s.txt=s", "A/A2/s.txt=s", "B="}}),
+    tressel::test::CaseName());
 
 TEST_F(TresselCopy, FailedCopiesAreReportedFolderByFolderAndTheRunGoesOn) {
   // A folder where a file is expected fails for root too. It is a subfolder like

@@ -53,9 +53,9 @@ std::vector<std::string> List(const std::string& listing_text, int filter = kFol
 // Writes down what the listing tells it, as text.
 class RecordingObserver : public ListingObserver {
  public:
-  void Listed(std::string_view entry, const platform::FileIdentity& folder) override {
+  void Began(std::string_view folder) override { began.emplace_back(folder); }
+  void Listed(std::string_view entry) override {
     listed.emplace_back(entry);
-    identities.push_back(folder);
     if (on_listed) {
       on_listed(entry);
     }
@@ -64,19 +64,11 @@ class RecordingObserver : public ListingObserver {
     not_read.push_back(std::string(path) + " " + std::to_string(code));
   }
 
+  std::vector<std::string> began;
   std::vector<std::string> listed;
-  std::vector<platform::FileIdentity> identities;
   std::vector<std::string> not_read;
   std::function<void(std::string_view)> on_listed;
 };
-
-platform::FileIdentity IdentityOf(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    throw std::runtime_error("cannot stat " + path);
-  }
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
 
 class CollectSubfoldersTest : public ::testing::Test {
  protected:
@@ -95,12 +87,27 @@ TEST_F(CollectSubfoldersTest, ExampleTreeGivesItsFourEntriesAndNoFiles) {
   EXPECT_EQ(List(Root()), Prefixed(Root(), {"A/", "A/A1/", "A/A2/", "B/"}));
 }
 
-TEST_F(CollectSubfoldersTest, PreOrderWithSiblingsInByteOrderOfTheirNames) {
+TEST_F(CollectSubfoldersTest, PreOrderWithSiblingsInTheOrderNtfsKeepsTheirNames) {
   // Made out of order, so that the system's own order cannot pass for sorted.
-  MakeFolders(dir_.path(), {"c/z", "a b", "b/y/x", "B", "b/w", "a"});
+  MakeFolders(dir_.path(), {"c/z", "a b", "b/y/x", "B", "b/W", "b/_", "a"});
 
-  EXPECT_EQ(List(Root()),
-            Prefixed(Root(), {"B/", "a/", "a b/", "b/", "b/w/", "b/y/", "b/y/x/", "c/", "c/z/"}));
+  EXPECT_EQ(List(Root()), Prefixed(Root(), {"a/", "a b/", "B/", "b/", "b/W/", "b/y/", "b/y/x/",
+                                            "b/_/", "c/", "c/z/"}));
+}
+
+TEST_F(CollectSubfoldersTest, SiblingsAreListedLetterCaseAsideByUtf16Unit) {
+  // Made in the reverse of the order expected, each level.
+  for (const char* name :
+       {"_u", "Zeta", "\u00C9b", "\u00E9a", "beta2", "Beta", "alpha", "a", "A", "9", "10"}) {
+    ASSERT_EQ(::mkdir(At(name).c_str(), 0755), 0) << name;
+  }
+  for (const char* name : {"\u0628", "\u0627\u0644\u0641", "\u0622"}) {  // ب, الف, آ
+    ASSERT_EQ(::mkdir(At(std::string("alpha/") + name).c_str(), 0755), 0) << name;
+  }
+
+  EXPECT_EQ(List(Root()), Prefixed(Root(), {"10/", "9/", "A/", "a/", "alpha/", "alpha/\u0622/",
+                                            "alpha/\u0627\u0644\u0641/", "alpha/\u0628/", "Beta/",
+                                            "beta2/", "Zeta/", "_u/", "\u00E9a/", "\u00C9b/"}));
 }
 
 TEST_F(CollectSubfoldersTest, HiddenFolderIsNeitherListedNorEntered) {
@@ -135,6 +142,9 @@ TEST_F(CollectSubfoldersTest, FolderThatCannotBeReadIsListedButNotEntered) {
         }
         for (const std::string& line : observer.not_read) {
           text += "not read: " + line + "\n";
+        }
+        if (observer.listed != EntriesOf(list)) {
+          text += "the observer heard of other entries than the list holds\n";
         }
         return ::write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size())
                    ? 0
@@ -325,19 +335,24 @@ TEST_F(CollectSubfoldersTest, ListedFolderGivenThroughALinkIsFollowed) {
   EXPECT_EQ(List(At("via-link") + "/"), Prefixed(At("via-link") + "/", {"A/", "A/A1/"}));
 }
 
-TEST_F(CollectSubfoldersTest, ObserverHearsEachEntryWithItsFoldersIdentity) {
+TEST_F(CollectSubfoldersTest, ObserverHearsWhereTheWalkBeganAndEachFolderEntry) {
   MakeFolders(dir_.path(), {"A/A1", "B"});
-  RecordingObserver observer;
+  test::WriteFileBytes(At("notes.txt"), "x");
+  RecordingObserver full;
+  RecordingObserver relative;
 
   const std::vector<std::string> entries =
-      List(Root(), kFolderListingFilter, true, true, 0, &observer);
+      List(Root() + "*.txt", kFolderListingFilter, true, true, 0, &full);
+  List(Root(), kFolderListingFilter, false, true, 0, &relative);
 
-  EXPECT_EQ(observer.listed, entries);
-  ASSERT_EQ(observer.identities.size(), 3u);
-  EXPECT_EQ(observer.identities[0], IdentityOf(At("A")));
-  EXPECT_EQ(observer.identities[1], IdentityOf(At("A/A1")));
-  EXPECT_EQ(observer.identities[2], IdentityOf(At("B")));
-  EXPECT_THAT(observer.not_read, IsEmpty());
+  EXPECT_EQ(entries, Prefixed(Root(), {"A/", "A/A1/", "B/", "notes.txt"}));
+  EXPECT_THAT(full.began, ElementsAre(Root()));
+  // The mask's matches are no folders found below F.
+  EXPECT_EQ(full.listed, Prefixed(Root(), {"A/", "A/A1/", "B/"}));
+  EXPECT_THAT(full.not_read, IsEmpty());
+  // Entries without F begin with nothing.
+  EXPECT_THAT(relative.began, ElementsAre(""));
+  EXPECT_EQ(relative.listed, (std::vector<std::string>{"A/", "A/A1/", "B/"}));
 }
 
 // A tree deeper than the folders a walk keeps open, with a second subfolder "s" at
@@ -438,12 +453,8 @@ TEST_F(CollectSubfoldersTest, UnusualNamesAreListedByteForByte) {
     ASSERT_EQ(::mkdir(At(name).c_str(), 0755), 0) << name;
   }
 
-  std::vector<std::string> expected = names;
-  std::sort(expected.begin(), expected.end());
-  for (std::string& name : expected) {
-    name += "/";
-  }
-  EXPECT_EQ(List(Root()), Prefixed(Root(), expected));
+  EXPECT_EQ(List(Root()), Prefixed(Root(), {"back\\slash/", "bad\xFF\xFE/", "semi;colon/",
+                                            "with space/", "\xD9\xBE\xD9\x88\xD8\xB4\xD9\x87/"}));
 }
 
 TEST_F(CollectSubfoldersTest, MaskMatchesEntriesOfTheFolderItselfAfterTheWalk) {
@@ -457,7 +468,7 @@ TEST_F(CollectSubfoldersTest, MaskMatchesEntriesOfTheFolderItselfAfterTheWalk) {
   EXPECT_EQ(List(Root() + "*.txt"), Prefixed(Root(), {"A/", "A/x.txt/", "B/", "a.txt", "b.txt"}));
   EXPECT_EQ(List(Root() + "?.dat"), Prefixed(Root(), {"A/", "A/x.txt/", "B/", "c.dat"}));
   EXPECT_EQ(List(Root() + "*"),
-            Prefixed(Root(), {"A/", "A/x.txt/", "B/", "A", "B", "a.txt", "b.txt", "c.dat"}));
+            Prefixed(Root(), {"A/", "A/x.txt/", "B/", "A", "a.txt", "B", "b.txt", "c.dat"}));
 }
 
 struct SwitchCase {

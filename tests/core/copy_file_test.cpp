@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <ostream>
 
 #include "core/copy/progress_scale.h"
 #include "core/listing/listed_folders.h"
@@ -657,59 +658,153 @@ TEST_F(CopyFileTest, CopiesIntoOneFolderGoWhereItWasWhenItWasOpened) {
   EXPECT_FALSE(Exists(dir / "outside/two"));
 }
 
-struct ReplacedCase {
+// --- Listed folders: opened from the listed folder down, never through a link ----
+
+struct ListedCase {
   const char* name;
-  const char* listed;    // the entry the listing made, below the tree
-  const char* replaced;  // the folder that a link takes the place of
+  const char* listed;  // the entry the listing made, below tree/
+  // What a writer in the tree does between the listing and the copy.
+  std::function<void(const TempDir& dir)> change;
+  // Where the copy lands, below tree/, or nullptr when it is refused with `code`.
+  const char* written;
+  int code = 0;
 };
 
-class CopyFileIntoAReplacedFolder : public CopyFileTest,
-                                    public ::testing::WithParamInterface<ReplacedCase> {};
+void PrintTo(const ListedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-TEST_P(CopyFileIntoAReplacedFolder, IsRefusedAndWritesNothingWhereTheLinkLeads) {
-  // A tree that others can write: after the listing, a listed folder (or one above
-  // it) becomes a link to a place with folders of the same names.
+void MoveAside(const TempDir& dir, const std::string& folder) {
+  fs::rename(dir / ("tree/" + folder), dir / ("tree/" + folder + "-moved"));
+}
+
+class CopyFileIntoAListedFolder : public CopyFileTest,
+                                  public ::testing::WithParamInterface<ListedCase> {};
+
+TEST_P(CopyFileIntoAListedFolder, GoesIntoTheRealFolderThereOrNowhere) {
+  // A tree that others can write, with folders of the same names outside it.
   fs::create_directories(dir / "tree/a/etc");
+  fs::create_directories(dir / "tree/b");
   fs::create_directories(dir / "outside/etc");
   fs::create_directories(dir / "outside/a/etc");
   WriteFileBytes(dir / "notes.txt", "notes");
-  const std::string entry = dir / "tree/" + GetParam().listed;
   core::ListedFolders listed;
-  struct stat info {};
-  ASSERT_EQ(::stat(entry.c_str(), &info), 0);
-  listed.Listed(entry,
-                {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
-  const std::string replaced = dir / "tree/" + GetParam().replaced;
-  fs::rename(replaced, replaced + "-moved");
-  fs::create_directory_symlink(dir / "outside", replaced);
+  listed.Began(dir / "tree/");
+  listed.Listed(dir / "tree/a/");
+  listed.Listed(dir / "tree/a/etc/");
+  listed.Listed(dir / "tree/b/");
+  GetParam().change(dir);
   core::CopyContext context(&listed);
 
-  EXPECT_EQ(
-      ErrorCodeOf([&] { CopyFile(dir / "notes.txt", entry + "notes.txt", indicator, context); }),
-      platform::kErrorFolderReplaced);
-  EXPECT_FALSE(Exists(dir / "outside/notes.txt"));
-  EXPECT_FALSE(Exists(dir / "outside/etc/notes.txt"));
-  EXPECT_FALSE(Exists(dir / "outside/a/etc/notes.txt"));
+  const std::string entry = dir / (std::string("tree/") + GetParam().listed);
+  const int code =
+      ErrorCodeOf([&] { CopyFile(dir / "notes.txt", entry + "notes.txt", indicator, context); });
+
+  if (GetParam().written != nullptr) {
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(ReadFileBytes(dir / (std::string("tree/") + GetParam().written)), "notes");
+  } else {
+    EXPECT_EQ(code, GetParam().code);
+  }
+  for (const char* elsewhere :
+       {"outside/notes.txt", "outside/etc/notes.txt", "outside/a/etc/notes.txt",
+        "tree/a-moved/notes.txt", "tree/a-moved/etc/notes.txt", "tree/etc/notes.txt"}) {
+    EXPECT_FALSE(Exists(dir / elsewhere)) << elsewhere;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, CopyFileIntoAReplacedFolder,
-                         ::testing::Values(ReplacedCase{"TheListedFolderItself", "a/", "a"},
-                                           ReplacedCase{"ADeeperListedFolder", "a/etc/", "a/etc"},
-                                           ReplacedCase{"AFolderAboveIt", "a/etc/", "a"}),
-                         tressel::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CopyFileIntoAListedFolder,
+    ::testing::Values(ListedCase{"Unchanged", "a/", [](const TempDir&) {}, "a/notes.txt"},
+                      ListedCase{"DeletedAndMadeAgain", "a/etc/",
+                                 [](const TempDir& d) {
+                                   fs::remove_all(d / "tree/a/etc");
+                                   fs::create_directory(d / "tree/a/etc");
+                                 },
+                                 "a/etc/notes.txt"},
+                      ListedCase{"FolderAboveItMadeAgain", "a/etc/",
+                                 [](const TempDir& d) {
+                                   MoveAside(d, "a");
+                                   fs::create_directories(d / "tree/a/etc");
+                                 },
+                                 "a/etc/notes.txt"},
+                      ListedCase{"SwappedForALinkToAFolderElsewhere", "a/",
+                                 [](const TempDir& d) {
+                                   MoveAside(d, "a");
+                                   fs::create_directory_symlink(d / "outside", d / "tree/a");
+                                 },
+                                 nullptr, platform::kErrorFolderReplaced},
+                      ListedCase{"DeeperOneSwappedForALink", "a/etc/",
+                                 [](const TempDir& d) {
+                                   fs::rename(d / "tree/a/etc", d / "tree/etc-moved");
+                                   fs::create_directory_symlink(d / "outside/etc",
+                                                                d / "tree/a/etc");
+                                 },
+                                 nullptr, platform::kErrorFolderReplaced},
+                      ListedCase{"FolderAboveItSwappedForALink", "a/etc/",
+                                 [](const TempDir& d) {
+                                   MoveAside(d, "a");
+                                   fs::create_directory_symlink(d / "outside", d / "tree/a");
+                                 },
+                                 nullptr, platform::kErrorFolderReplaced},
+                      ListedCase{"SwappedForALinkWithinTheTree", "b/",
+                                 [](const TempDir& d) {
+                                   fs::remove(d / "tree/b");
+                                   fs::create_directory_symlink("a", d / "tree/b");
+                                 },
+                                 nullptr, platform::kErrorFolderReplaced},
+                      ListedCase{"SwappedForARegularFile", "b/",
+                                 [](const TempDir& d) {
+                                   fs::remove(d / "tree/b");
+                                   WriteFileBytes(d / "tree/b", "a file");
+                                 },
+                                 nullptr, platform::kErrorFolderReplaced},
+                      ListedCase{"FolderAboveItSwappedForARegularFile", "a/etc/",
+                                 [](const TempDir& d) {
+                                   MoveAside(d, "a");
+                                   WriteFileBytes(d / "tree/a", "a file");
+                                 },
+                                 nullptr, platform::kErrorFolderReplaced},
+                      ListedCase{"Deleted", "b/",
+                                 [](const TempDir& d) { fs::remove(d / "tree/b"); }, nullptr,
+                                 platform::kErrorNotFound}),
+    tressel::test::CaseName());
 
-TEST_F(CopyFileTest, AFolderTheUserGaveThroughALinkIsFollowed) {
-  // An entry the listing never made (F7): its links are the user's to follow.
-  fs::create_directories(dir / "real/inner");
+TEST_F(CopyFileTest, AListedFolderIsOpenedBelowTheFolderAsTheUserNamedIt) {
+  // The listing began at a text with a link of the user's in it: followed, as the
+  // user's text is; below it, the listed folders.
+  fs::create_directories(dir / "real/a");
   fs::create_directory_symlink(dir / "real", dir / "shortcut");
   WriteFileBytes(dir / "notes.txt", "notes");
   core::ListedFolders listed;
-  listed.Listed(dir / "somewhere/else/", {1, 2});
+  listed.Began(dir / "shortcut/");
+  listed.Listed(dir / "shortcut/a/");
+  core::CopyContext context(&listed);
+
+  EXPECT_EQ(CopyFile(dir / "notes.txt", dir / "shortcut/a/notes.txt", indicator, context),
+            CopyOutcome::kCopied);
+  EXPECT_EQ(ReadFileBytes(dir / "real/a/notes.txt"), "notes");
+}
+
+TEST_F(CopyFileTest, AFolderTheUserGaveThroughALinkIsFollowed) {
+  // Entries the listing never made (F7): their links are the user's to follow, also
+  // below the folder the listing began at.
+  fs::create_directories(dir / "tree/a");
+  fs::create_directories(dir / "real/inner");
+  fs::create_directory_symlink(dir / "real", dir / "shortcut");
+  fs::create_directory_symlink(dir / "real", dir / "tree/mine");
+  WriteFileBytes(dir / "notes.txt", "notes");
+  core::ListedFolders listed;
+  listed.Began(dir / "tree/");
+  listed.Listed(dir / "tree/a/");
   core::CopyContext context(&listed);
 
   EXPECT_EQ(CopyFile(dir / "notes.txt", dir / "shortcut/inner/notes.txt", indicator, context),
             CopyOutcome::kCopied);
+  EXPECT_EQ(CopyFile(dir / "notes.txt", dir / "tree/mine/notes.txt", indicator, context),
+            CopyOutcome::kCopied);
   EXPECT_EQ(ReadFileBytes(dir / "real/inner/notes.txt"), "notes");
+  EXPECT_EQ(ReadFileBytes(dir / "real/notes.txt"), "notes");
 }
 
 #endif  // _WIN32

@@ -227,8 +227,9 @@ TEST_F(CopyRunTest, AListedFolderReplacedByALinkGetsNoCopyAndTheRunGoesOn) {
   folders.entries = {Folder("tree/x"), Folder("tree/y")};
   fs::create_directory(dir / "outside");
   core::ListedFolders listed;
+  listed.Began(test::Native(dir / "tree/"));
   for (const std::string& entry : folders.entries) {
-    listed.Listed(entry, *platform::IdentityOfFile(entry));
+    listed.Listed(entry);
   }
   fs::rename(dir / "tree/x", dir / "tree/x-moved");
   fs::create_directory_symlink(dir / "outside", dir / "tree/x");
@@ -241,6 +242,26 @@ TEST_F(CopyRunTest, AListedFolderReplacedByALinkGetsNoCopyAndTheRunGoesOn) {
   EXPECT_TRUE(fs::is_empty(dir / "outside"));
   EXPECT_TRUE(fs::is_empty(dir / "tree/x-moved"));
   EXPECT_EQ(ReadFileBytes(dir / "tree/y/b"), "B");
+}
+
+TEST_F(CopyRunTest, AListedFolderDeletedAndMadeAgainGetsItsCopiesWithoutANotice) {
+  sources.paths = {Source("src/a", "A"), Source("src/b", "B")};
+  folders.entries = {Folder("tree/x"), Folder("tree/x/deeper"), Folder("tree/y")};
+  core::ListedFolders listed;
+  listed.Began(test::Native(dir / "tree/"));
+  for (const std::string& entry : folders.entries) {
+    listed.Listed(entry);
+  }
+  fs::remove_all(test::PathOf(dir / "tree/x"));
+  fs::create_directories(test::PathOf(dir / "tree/x/deeper"));
+
+  core::RunCopy({sources, folders, folder_progress, file_progress, notices, &listed});
+
+  EXPECT_THAT(notices.shown, ElementsAre(Message(core::texts::kCompletion)));
+  for (const char* folder : {"tree/x/", "tree/x/deeper/", "tree/y/"}) {
+    EXPECT_EQ(ReadFileBytes(dir / (std::string(folder) + "a")), "A") << folder;
+    EXPECT_EQ(ReadFileBytes(dir / (std::string(folder) + "b")), "B") << folder;
+  }
 }
 
 struct DestinationCase {

@@ -21,6 +21,10 @@ TEST(FolderTest, PosixCasesOnWindows) {
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
 
 #include "platform/file.h"
 #include "platform/file_internal.h"
@@ -80,6 +84,111 @@ TEST_F(FolderTest, ASubfolderIsOpenedRelativeToItsParentEvenWhenThatWasMoved) {
 
   EXPECT_EQ(parent.OpenSubfolder("child").Identity(), IdentityAt(dir / "moved/child"));
 }
+
+// --- Below a folder, name by name ----------------------------------------------------
+
+struct BelowCase {
+  const char* name;
+  // Changes the tree (below `dir`: tree/a/b, tree/file, outside/b) after the open of
+  // tree/ and before the open below it.
+  void (*change)(const TempDir& dir);
+  const char* relative;
+  const char* reached;  // below tree/, when the open succeeds
+  int code;             // the IoError's code otherwise
+};
+
+void PrintTo(const BelowCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+void NoChange(const TempDir&) {}
+
+void MakeBAgain(const TempDir& dir) {
+  fs::remove(dir / "tree/a/b");
+  fs::create_directory(dir / "tree/a/b");
+}
+
+void LinkInPlaceOfB(const TempDir& dir) {
+  fs::rename(dir / "tree/a/b", dir / "tree/b-moved");
+  fs::create_directory_symlink(dir / "outside/b", dir / "tree/a/b");
+}
+
+void LinkInPlaceOfA(const TempDir& dir) {
+  fs::rename(dir / "tree/a", dir / "tree/a-moved");
+  fs::create_directory_symlink(dir / "outside", dir / "tree/a");
+}
+
+void LinkBackIntoTheTree(const TempDir& dir) {
+  fs::rename(dir / "tree/a", dir / "tree/a-moved");
+  fs::create_directory_symlink("a-moved", dir / "tree/a");
+}
+
+void FileInPlaceOfB(const TempDir& dir) {
+  fs::remove(dir / "tree/a/b");
+  WriteFileBytes(dir / "tree/a/b", "x");
+}
+
+void FileInPlaceOfA(const TempDir& dir) {
+  fs::remove_all(dir / "tree/a");
+  WriteFileBytes(dir / "tree/a", "x");
+}
+
+constexpr BelowCase kBelowCases[] = {
+    {"OneName", NoChange, "a/", "a", 0},
+    {"TwoNames", NoChange, "a/b/", "a/b", 0},
+    {"LastSeparatorLeftOff", NoChange, "a/b", "a/b", 0},
+    {"NothingIsTheFolderItself", NoChange, "", "", 0},
+    {"FolderMadeAgain", MakeBAgain, "a/b/", "a/b", 0},
+    {"LinkAsTheLastName", LinkInPlaceOfB, "a/b/", nullptr, kErrorIsLink},
+    {"LinkOnTheWay", LinkInPlaceOfA, "a/b/", nullptr, kErrorIsLink},
+    {"LinkBackIntoTheSameTree", LinkBackIntoTheTree, "a/b/", nullptr, kErrorIsLink},
+    {"FileAsTheLastName", FileInPlaceOfB, "a/b/", nullptr, kErrorNotFolder},
+    {"FileOnTheWay", FileInPlaceOfA, "a/b/", nullptr, kErrorNotFolder},
+    {"FileNamed", NoChange, "file/", nullptr, kErrorNotFolder},
+    {"Missing", NoChange, "a/none/", nullptr, kErrorNotFound},
+    {"DoubledSeparator", NoChange, "a//b/", nullptr, kErrorNotFound},
+    {"AbsoluteText", NoChange, "/tmp/", nullptr, kErrorNotFound},
+    {"DotDot", NoChange, "a/../a/", nullptr, EINVAL},
+    {"DotDotOut", NoChange, "../tree/a/", nullptr, EINVAL},
+    {"Dot", NoChange, "./a/", nullptr, EINVAL},
+};
+
+// Folder::OpenBelow (one openat2 call where the system has it) and the name-by-name
+// walk it falls back to, through the same table.
+using OpenBelowFunction = Folder (*)(const Folder& from, std::string_view relative);
+
+Folder OpenBelowAsAMember(const Folder& from, std::string_view relative) {
+  return from.OpenBelow(relative);
+}
+
+class OpenBelow : public ::testing::TestWithParam<std::tuple<OpenBelowFunction, BelowCase> > {};
+
+TEST_P(OpenBelow, ReachesARealFolderOrNothing) {
+  const OpenBelowFunction open_below = std::get<0>(GetParam());
+  const BelowCase& c = std::get<1>(GetParam());
+  TempDir dir;
+  fs::create_directories(dir / "tree/a/b");
+  fs::create_directories(dir / "outside/b");
+  WriteFileBytes(dir / "tree/file", "x");
+  const Folder tree = Folder::Open(dir / "tree");
+  c.change(dir);
+
+  if (c.reached != nullptr) {
+    EXPECT_EQ(open_below(tree, c.relative).Identity(),
+              IdentityAt(dir / (std::string("tree/") + c.reached)));
+  } else {
+    EXPECT_EQ(ErrorCodeOf([&] { open_below(tree, c.relative); }), c.code);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenBelow,
+    ::testing::Combine(::testing::Values(&OpenBelowAsAMember, &internal::OpenBelowNameByName),
+                       ::testing::ValuesIn(kBelowCases)),
+    [](const ::testing::TestParamInfo<OpenBelow::ParamType>& row) {
+      return std::string(std::get<0>(row.param) == &OpenBelowAsAMember ? "Member" : "NameByName") +
+             std::get<1>(row.param).name;
+    });
 
 TEST_F(FolderTest, OpensAncestorsThroughTheFoldersThemselves) {
   fs::create_directories(dir / "a/b/c/d");

@@ -195,10 +195,11 @@ class ScriptedClipboard final : public core::Clipboard {
   std::string text;
 };
 
-// F6 lists the tree, a writer in the tree swaps folders for links, F7 adds a folder
-// the user reaches through a link of their own, and Start runs.
+// F6 lists the tree, a writer in the tree swaps a folder for a link and deletes and
+// makes another again, F7 adds a folder the user reaches through a link of their own,
+// and Start runs.
 TEST(HostileTreeThroughTheWindowsHandlers,
-     ALinkPlantedAfterTheListingIsRefusedOneTheUserGaveIsFollowed) {
+     ALinkPlantedAfterTheListingIsRefusedAFolderMadeAgainFilledOneTheUserGaveFollowed) {
   const HostileCase planted{"Planted", [](const CasePaths& paths) {
                               std::filesystem::create_directories(paths.tree + "/a/etc");
                               std::filesystem::create_directories(paths.tree + "/b");
@@ -226,6 +227,9 @@ TEST(HostileTreeThroughTheWindowsHandlers,
   // The writer: a/ (with a/etc/ below it) becomes a link to a folder with an etc/.
   std::filesystem::rename(paths.tree + "/a", paths.tree + "/a-moved");
   std::filesystem::create_directory_symlink(paths.outside, paths.tree + "/a");
+  // ... and b/ is deleted and made again: a real folder at the listed place.
+  std::filesystem::remove(paths.tree + "/b");
+  std::filesystem::create_directory(paths.tree + "/b");
   // The user: F7 with a folder reached through a link of their own.
   std::filesystem::create_directory_symlink(paths.outside + "/mine", paths.base / "shortcut");
   clipboard.text = (paths.base / "shortcut").string() + "/";
@@ -238,7 +242,7 @@ TEST(HostileTreeThroughTheWindowsHandlers,
   EXPECT_FALSE(std::filesystem::exists(paths.outside + "/notes.txt"));
   EXPECT_FALSE(std::filesystem::exists(paths.outside + "/etc/notes.txt"));
   EXPECT_TRUE(std::filesystem::is_empty(paths.tree + "/a-moved/etc"));
-  EXPECT_TRUE(std::filesystem::exists(paths.tree + "/b/notes.txt"));
+  EXPECT_TRUE(std::filesystem::exists(paths.tree + "/b/notes.txt")) << "b/ is a folder there";
   EXPECT_TRUE(std::filesystem::exists(paths.outside + "/mine/notes.txt"));
 }
 

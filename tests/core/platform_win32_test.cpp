@@ -9,11 +9,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/copy/copy_context.h"
 #include "core/copy/copy_file.h"
 #include "core/listing/collect_subfolders.h"
+#include "core/listing/listed_folders.h"
 #include "core/listing/memory_folder_list.h"
 #include "listing_tree.h"
 #include "platform/directory.h"
@@ -158,7 +161,6 @@ std::string MakeChain(const std::string& root, const std::string& name, int coun
 
 class RecordingObserver : public core::ListingObserver {
  public:
-  void Listed(std::string_view, const platform::FileIdentity&) override {}
   void NotRead(std::string_view path, int code) override {
     not_read.push_back(std::string(path) + " " + std::to_string(code));
   }
@@ -243,6 +245,53 @@ TEST(HiddenFolders, AFolderWithTheHiddenOrSystemAttributeIsNeitherListedNorEnter
 
   EXPECT_THAT(test::EntriesOf(list),
               ::testing::ElementsAre(root + "shown\\", root + "shown\\inner\\"));
+}
+
+// Below the folder a listing began at, listed folders are opened one name at a time,
+// none a link or junction (which Wine does not make: that rule is ListsAsFolder's
+// and the open's own); whatever real folder stands there then gets the copies.
+TEST(ListedFolders, AFolderMadeAgainGetsItsCopiesAndOneBelowAFileNone) {
+  TempDir dir;
+  test::MakeFolders(dir.text(), {"tree/a", "tree/b/c"});
+  const std::string source = dir / "notes.txt";
+  test::WriteFileBytes(source, "notes");
+  const std::string root = dir / "tree/";
+  core::MemoryFolderList list;
+  core::ListedFolders listed;
+  core::CollectSubfolders(root, core::kFolderListingFilter, list, true, true, 0, &listed);
+  ASSERT_THAT(test::EntriesOf(list),
+              ::testing::ElementsAre(root + "a\\", root + "b\\", root + "b\\c\\"));
+  std::filesystem::remove(test::PathOf(root + "a"));
+  std::filesystem::create_directory(test::PathOf(root + "a"));
+  std::filesystem::remove_all(test::PathOf(root + "b"));
+  test::WriteFileBytes(root + "b", "a file");
+  core::CopyContext context(&listed);
+  std::vector<std::string> log;
+  test::RecordingIndicator progress(log);
+
+  EXPECT_EQ(core::CopyFile(source, root + "a\\notes.txt", progress, context),
+            core::CopyOutcome::kCopied);
+  EXPECT_EQ(
+      ErrorCodeOf([&] { core::CopyFile(source, root + "b\\c\\notes.txt", progress, context); }),
+      platform::kErrorFolderReplaced);
+  EXPECT_EQ(test::ReadFileBytes(root + "a\\notes.txt"), "notes");
+  EXPECT_EQ(test::ReadFileBytes(root + "b"), "a file");
+}
+
+TEST(OpenBelow, OpensFoldersNameByNameAndNothingThatIsNoFolder) {
+  TempDir dir;
+  test::MakeFolders(dir.text(), {"tree/a/b"});
+  test::WriteFileBytes(dir / "tree/file", "x");
+  const platform::Folder tree = platform::Folder::Open(dir / "tree");
+
+  EXPECT_EQ(tree.OpenBelow("a\\b\\").Identity(),
+            platform::Folder::Open(dir / "tree/a/b").Identity());
+  EXPECT_EQ(tree.OpenBelow("a\\b").Identity(), platform::Folder::Open(dir / "tree/a/b").Identity());
+  EXPECT_EQ(tree.OpenBelow("").Identity(), tree.Identity());
+  EXPECT_EQ(ErrorCodeOf([&] { tree.OpenBelow("file\\"); }), platform::kErrorNotFolder);
+  EXPECT_EQ(ErrorCodeOf([&] { tree.OpenBelow("a\\none\\"); }), platform::kErrorNotFound);
+  EXPECT_EQ(ErrorCodeOf([&] { tree.OpenBelow("a\\..\\a\\"); }), ERROR_INVALID_NAME);
+  EXPECT_EQ(ErrorCodeOf([&] { tree.OpenBelow("a/b/"); }), ERROR_INVALID_NAME);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/copy/copy_context.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/listing/listed_folders.h"
 #include "platform/io_error.h"
@@ -48,14 +49,29 @@ const platform::Folder& CopyContext::FolderOf(std::string_view destination) {
   }
   folder_.reset();
   folder_text_.assign(text);
-  platform::Folder folder = platform::Folder::Open(folder_text_);
-  if (listed_ != nullptr && !listed_->IsAsListed(text, folder.Identity())) {
-    throw platform::IoError(platform::kErrorFolderReplaced, folder_text_,
-                            "is not the folder that was listed there (it was replaced since "
-                            "the listing); nothing written");
-  }
-  folder_ = std::move(folder);
+  const std::optional<std::string_view> below =
+      listed_ != nullptr ? listed_->PartBelow(text) : std::nullopt;
+  folder_ = below ? OpenListed(*below) : platform::Folder::Open(folder_text_);
   return *folder_;
+}
+
+platform::Folder CopyContext::OpenListed(std::string_view below) {
+  try {
+    // Opened again only when another listing has begun elsewhere meanwhile.
+    if (!listing_folder_ || listing_folder_text_ != listed_->folder()) {
+      listing_folder_.reset();
+      listing_folder_text_ = listed_->folder();
+      listing_folder_ = platform::Folder::Open(listing_folder_text_);
+    }
+    return listing_folder_->OpenBelow(below);
+  } catch (const platform::IoError& error) {
+    if (error.code() == platform::kErrorIsLink || error.code() == platform::kErrorNotFolder) {
+      throw platform::IoError(platform::kErrorFolderReplaced, folder_text_,
+                              "a link or a file has taken the place of this folder, or of one "
+                              "above it, since the listing; nothing written");
+    }
+    throw platform::IoError(error.code(), folder_text_);
+  }
 }
 
 }  // namespace tressel::core

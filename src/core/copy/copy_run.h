@@ -22,8 +22,9 @@ struct CopyRunRequest {
   // Hears what happens.
   CopyObserver& observer;
   ProgressIndicator& file_progress;
-  // What the listing that filled `folders` saw, or nullptr: a listed folder that has
-  // been replaced since (by a link, say) gets no copy.
+  // What the listing that filled `folders` made, or nullptr: a listed folder is then
+  // opened from the folder the listing began at, never through a link, so one that a
+  // link or a file has replaced since (or a folder above it) gets no copy.
   const ListedFolders* listed = nullptr;
   // Asked before every copy; true ends the run there. Empty: never.
   std::function<bool()> stop_requested = {};
@@ -43,7 +44,7 @@ struct CopyRunParts {
   ProgressIndicator& folder_progress;
   ProgressIndicator& file_progress;
   Notices& notices;
-  // What the listing that filled `folders` saw, or nullptr.
+  // What the listing that filled `folders` made, or nullptr.
   const ListedFolders* listed = nullptr;
 };
 

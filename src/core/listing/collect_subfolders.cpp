@@ -9,6 +9,7 @@
 
 #include "platform/directory.h"
 #include "platform/io_error.h"
+#include "platform/name_order.h"
 #include "platform/path_text.h"
 
 namespace tressel::core {
@@ -181,7 +182,7 @@ struct Level {
     return std::string_view(names).substr(order[i].offset, order[i].length);
   }
 
-  // Keeps the folders that pass the filter, in byte order of their names.
+  // Keeps the folders that pass the filter, in the order NTFS keeps their names.
   void Read(const Folder& from, int filter, ListingObserver& observer) {
     DirectoryReader reader(from);
     while (reader.Next()) {
@@ -193,10 +194,12 @@ struct Level {
           {static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size())});
       names += name;
     }
-    std::sort(order.begin(), order.end(), [this](const Name& a, const Name& b) {
-      return std::string_view(names).substr(a.offset, a.length) <
-             std::string_view(names).substr(b.offset, b.length);
-    });
+    if constexpr (platform::kListingSortsNames) {
+      std::sort(order.begin(), order.end(), [this](const Name& a, const Name& b) {
+        return platform::NameSortsBefore(std::string_view(names).substr(a.offset, a.length),
+                                         std::string_view(names).substr(b.offset, b.length));
+      });
+    }
   }
 };
 
@@ -221,6 +224,7 @@ class FolderWalk {
   // up; the levels' vectors are reused, so a walk allocates little beyond what
   // it hands to the target.
   void Run() {
+    observer_.Began(store_full_paths_ ? std::string_view(path_) : std::string_view());
     std::optional<Folder> root;
     try {
       root = Folder::Open(path_);
@@ -279,7 +283,7 @@ class FolderWalk {
       if (!seen_.Insert(child->Identity())) {
         continue;
       }
-      Append(child->Identity());
+      Append();
       const int depth = static_cast<int>(top) + 1;
       if (!walk_subfolders_ || (max_depth_ > 0 && depth >= max_depth_)) {
         continue;
@@ -319,7 +323,9 @@ class FolderWalk {
       }
     }
     reader.reset();
-    std::sort(names.begin(), names.end());
+    if constexpr (platform::kListingSortsNames) {
+      std::sort(names.begin(), names.end(), platform::NameSortsBefore);
+    }
     for (const std::string& name : names) {
       target_.Append(store_full_paths_ ? path_ + name : name);
     }
@@ -332,9 +338,9 @@ class FolderWalk {
                              : std::string_view(path_).substr(root_length_);
   }
 
-  void Append(const FileIdentity& identity) {
+  void Append() {
     target_.Append(std::string(Entry()));
-    observer_.Listed(Entry(), identity);
+    observer_.Listed(Entry());
   }
 
   // A subfolder that could not be opened (the reason `code`): listed unless it is no
@@ -349,10 +355,7 @@ class FolderWalk {
         (status->type != platform::EntryType::kFolder || !seen_.Insert(status->identity))) {
       return;
     }
-    target_.Append(std::string(Entry()));
-    if (status) {
-      observer_.Listed(Entry(), status->identity);
-    }
+    Append();
     observer_.NotRead(path_, code);
   }
 

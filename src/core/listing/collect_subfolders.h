@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "core/listing/job_lists.h"
-#include "platform/file_identity.h"
 
 namespace tressel::core {
 
@@ -12,14 +11,18 @@ inline constexpr int kAttributeHidden = 2;
 inline constexpr int kAttributeSystem = 4;
 inline constexpr int kAttributeDirectory = 16;
 
-// What a listing tells besides the entries it appends. The window listens to none of
-// it (its listing has no notice); tressel-copy prints the folders that were not read,
-// and a copy run checks each folder against the identity the listing saw.
+// What a listing tells besides the entries it appends. tressel-copy prints the
+// folders that were not read, and a copy run opens the folders the listing found from
+// the folder it began at down (ListedFolders).
 class ListingObserver {
  public:
   virtual ~ListingObserver() = default;
-  // `entry` was appended for the folder whose identity is `folder`.
-  virtual void Listed(std::string_view /*entry*/, const platform::FileIdentity& /*folder*/) {}
+  // The walk begins: each folder entry it appends will begin with `folder`, the
+  // folder part F of the listing text, separator included (empty when the entries
+  // leave F off).
+  virtual void Began(std::string_view /*folder*/) {}
+  // `entry` was appended for a folder found below F (not for the mask's matches).
+  virtual void Listed(std::string_view /*entry*/) {}
   // The folder `path` was not read, so nothing below it is listed: a subfolder (its
   // entry was appended all the same) or the listed folder F itself. `code` is the
   // system's error code, platform::kErrorPathTooLong for a path longer than the
@@ -34,9 +37,10 @@ class ListingObserver {
 //
 // `target` is emptied first. The listing text is split at its last separator into
 // a folder part F (a separator is added when it lacks one) and a file-name mask.
-// The folders below F are appended in pre-order, siblings in byte order of their
-// names, each as F + the names leading to it, each name followed by a separator;
-// F itself never. An entry passes unless it carries the hidden, system or directory
+// The folders below F are appended in pre-order, siblings in the order NTFS keeps
+// their names (letter case aside: platform::NameSortsBefore; on Windows as the file
+// system reports them), each as F + the names leading to it, each name followed by
+// a separator; F itself never. An entry passes unless it carries the hidden, system or directory
 // attribute that `attribute_filter` lacks; a folder that does not pass is neither
 // listed nor entered. A link to a folder is no folder: neither listed nor entered.
 // Each real folder (device and inode) is listed at most once, and F itself never, so
@@ -45,7 +49,7 @@ class ListingObserver {
 // link, so the cost grows linearly with the depth. A folder that cannot be read, or
 // whose path is longer than the system takes, is listed, nothing below it, and is
 // reported to `observer`. Then the entries of F whose names match the mask ('*'
-// and '?') are appended as F + name; an empty mask matches nothing.
+// and '?') are appended as F + name, in the same order; an empty mask matches nothing.
 //
 // `store_full_paths` false leaves F off each entry. `walk_subfolders` false lists
 // only F's own subfolders. `max_depth` above 0 lists nothing deeper than that

@@ -51,7 +51,7 @@ class JobHandlers {
 
  private:
   WindowParts parts_;
-  // What the last listing saw of each folder it listed, for the copy run.
+  // Where the last listing began and which entries it made, for the copy run.
   ListedFolders listed_;
 };
 

@@ -14,28 +14,39 @@ std::uint64_t HashOf(std::string_view text) {
 }  // namespace
 
 void ListedFolders::Clear() {
-  records_.clear();
-  records_.shrink_to_fit();
+  folder_.clear();
+  hashes_.clear();
+  hashes_.shrink_to_fit();
   sorted_ = true;
 }
 
-void ListedFolders::Listed(std::string_view entry, const platform::FileIdentity& folder) {
-  const Record record{HashOf(entry), folder};
-  sorted_ = sorted_ && (records_.empty() || records_.back().hash <= record.hash);
-  records_.push_back(record);
+void ListedFolders::Began(std::string_view folder) {
+  Clear();
+  folder_.assign(folder);
 }
 
-bool ListedFolders::IsAsListed(std::string_view folder_text,
-                               const platform::FileIdentity& opened) const {
-  const auto by_hash = [](const Record& a, const Record& b) { return a.hash < b.hash; };
+void ListedFolders::Listed(std::string_view entry) {
+  if (!entry.starts_with(folder_)) {
+    return;  // never from a walk that began at folder_
+  }
+  const std::uint64_t hash = HashOf(entry.substr(folder_.size()));
+  sorted_ = sorted_ && (hashes_.empty() || hashes_.back() <= hash);
+  hashes_.push_back(hash);
+}
+
+std::optional<std::string_view> ListedFolders::PartBelow(std::string_view folder_text) const {
+  if (hashes_.empty() || !folder_text.starts_with(folder_)) {
+    return std::nullopt;
+  }
   if (!sorted_) {
-    std::sort(records_.begin(), records_.end(), by_hash);
+    std::sort(hashes_.begin(), hashes_.end());
     sorted_ = true;
   }
-  const auto [first, last] =
-      std::equal_range(records_.begin(), records_.end(), Record{HashOf(folder_text), {}}, by_hash);
-  return first == last ||
-         std::any_of(first, last, [&](const Record& record) { return record.identity == opened; });
+  const std::string_view below = folder_text.substr(folder_.size());
+  if (!std::binary_search(hashes_.begin(), hashes_.end(), HashOf(below))) {
+    return std::nullopt;
+  }
+  return below;
 }
 
 }  // namespace tressel::core

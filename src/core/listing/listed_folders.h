@@ -1,43 +1,45 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/listing/collect_subfolders.h"
-#include "platform/file_identity.h"
 
 namespace tressel::core {
 
-// The identity of each folder a listing appended, by the text of its entry, so that a
-// copy run can tell the folder the listing saw from one that has taken its place
-// since (a link to a folder elsewhere, say, planted in a tree that others can write).
-// Entries the user gave (F7) have no record, and are opened as they are written.
+// Which folder entries a listing made, and the folder it began at, so that a copy run
+// opens each listed folder from there down, name by name, never through a link: a
+// link or a file put in the tree after the listing (a tree that others can write)
+// cannot lead a copy elsewhere, while a folder deleted and made again in its place is
+// a folder like any other and gets its copies. Entries the user gave (F7, or an entry
+// edited in the list) are not among them and are opened as they are written.
 //
-// Texts are kept as 64-bit hashes beside the identities: 24 bytes an entry. Two texts
-// with the same hash share their records, and a folder passes when it is any of them,
-// so a collision can only let a copy into another folder that the listing saw.
+// Each entry is kept as a 64-bit hash of its text below that folder: 8 bytes an
+// entry. Another text with the hash of a listed entry is opened as a listed one would
+// be, which is the stricter way, never the looser.
 class ListedFolders final : public ListingObserver {
  public:
   void Clear();
 
   // ListingObserver
-  void Listed(std::string_view entry, const platform::FileIdentity& folder) override;
+  void Began(std::string_view folder) override;
+  void Listed(std::string_view entry) override;
 
-  // False when the listing saw a folder at the text `folder_text` and `opened` is not
-  // that folder; true when it is, or when the listing saw nothing at that text.
-  bool IsAsListed(std::string_view folder_text, const platform::FileIdentity& opened) const;
+  // The folder the listing began at, as its entries begin with it (separator
+  // included; empty for the current folder).
+  const std::string& folder() const { return folder_; }
 
-  bool empty() const { return records_.empty(); }
+  // The part of `folder_text` below folder() when the listing made that entry; nullopt
+  // for any other text.
+  std::optional<std::string_view> PartBelow(std::string_view folder_text) const;
 
  private:
-  struct Record {
-    std::uint64_t hash;
-    platform::FileIdentity identity;
-  };
-
-  // Records are appended in listing order and sorted by hash at the first look-up.
-  mutable std::vector<Record> records_;
+  std::string folder_;
+  // Appended in listing order and sorted at the first look-up.
+  mutable std::vector<std::uint64_t> hashes_;
   mutable bool sorted_ = true;
 };
 
