@@ -114,7 +114,9 @@ void AboutWindowTest::settings() {
 
   QCOMPARE(about.m_aboutText.geometry(), QRect(8, 127, 501, 235));
   QVERIFY(about.m_aboutText.isReadOnly());
-  QVERIFY(!about.m_aboutText.isEnabled());
+  // Readable by assistive technology, but no focus, no caret, no selection.
+  QCOMPARE(about.m_aboutText.focusPolicy(), Qt::NoFocus);
+  QCOMPARE(about.m_aboutText.textInteractionFlags(), Qt::NoTextInteraction);
   QCOMPARE(about.m_aboutText.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   QCOMPARE(about.m_aboutText.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   QCOMPARE(about.m_aboutText.lineWrapMode(), QTextEdit::WidgetWidth);

@@ -59,7 +59,7 @@ QStyle::StandardPixmap iconOf(NoticeKind kind) {
 }  // namespace
 
 NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, const QString& text,
-                     const QString& okCaption)
+                     const QString& okCaption, const QString& kindName)
     : QDialog(owner,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_clipboardText(framedBoxText(title, text, {okCaption})) {
@@ -77,6 +77,10 @@ NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, cons
 
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("icon"));
+  icon->setAccessibleName(kindName);
+  icon->setAccessibleDescription(kindName);
+  // The plain notice shows no icon; its kind is the box's description.
+  setAccessibleDescription(kindName);
   int icon_size = 0;
   if (kind != NoticeKind::kPlain) {
     icon_size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);

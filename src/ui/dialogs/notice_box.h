@@ -15,8 +15,10 @@ class NoticeBox : public QDialog {
   Q_OBJECT
 
  public:
+  // `kindName` tells assistive technology the notice's kind (error, warning,
+  // information), which sighted users see by its icon.
   NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, const QString& text,
-            const QString& okCaption);
+            const QString& okCaption, const QString& kindName = QString());
 
   // What Ctrl+C puts on the clipboard.
   const QString& clipboardText() const { return m_clipboardText; }

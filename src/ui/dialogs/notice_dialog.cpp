@@ -10,8 +10,12 @@ namespace tressel::ui {
 namespace {
 
 void raiseNotice(QWidget* owner, NoticeKind kind, const QString& title, const QString& text,
-                 const QString& okCaption) {
-  NoticeBox box(owner, kind, title.isEmpty() ? applicationTitle() : title, text, okCaption);
+                 const NoticeCaptions& captions) {
+  const QString& kind_name = kind == NoticeKind::kError     ? captions.errorKind
+                             : kind == NoticeKind::kWarning ? captions.warningKind
+                                                            : captions.informationKind;
+  NoticeBox box(owner, kind, title.isEmpty() ? applicationTitle() : title, text, captions.okCaption,
+                kind_name);
   execModal(box);
 }
 
@@ -32,16 +36,16 @@ void NoticeDialog::ShowMessage(std::string_view text) {
 }
 
 void NoticeDialog::ShowError(const QString& text) {
-  raiseNotice(m_owner, NoticeKind::kError, m_captions.errorTitle, text, m_captions.okCaption);
+  raiseNotice(m_owner, NoticeKind::kError, m_captions.errorTitle, text, m_captions);
 }
 
 void NoticeDialog::ShowWarning(const QString& text) {
-  raiseNotice(m_owner, NoticeKind::kWarning, m_captions.warningTitle, text, m_captions.okCaption);
+  raiseNotice(m_owner, NoticeKind::kWarning, m_captions.warningTitle, text, m_captions);
 }
 
 void NoticeDialog::ShowMessage(const QString& text) {
   // The plain notice has no title of its own: the application title stands there.
-  raiseNotice(m_owner, NoticeKind::kPlain, QString(), text, m_captions.okCaption);
+  raiseNotice(m_owner, NoticeKind::kPlain, QString(), text, m_captions);
 }
 
 }  // namespace tressel::ui

@@ -16,6 +16,10 @@ struct NoticeCaptions {
   QString errorTitle = QStringLiteral(u"خطا");
   QString warningTitle = QStringLiteral(u"اخطار");
   QString okCaption = QStringLiteral(u"تائید");
+  // The icon's kind as assistive technology reads it.
+  QString errorKind = QStringLiteral(u"خطا");
+  QString warningKind = QStringLiteral(u"اخطار");
+  QString informationKind = QStringLiteral(u"اطلاعات");
 };
 
 // The window's notice component (object name MessageDialog1). Each notice is a modal box of

@@ -75,6 +75,11 @@ class ModuleReader {
                  static_cast<int>(numbers[2]), static_cast<int>(numbers[3]));
   }
 
+  // A text that a module may leave out: `fallback` then.
+  QString optionalText(const QJsonObject& parent, const QString& key, const QString& fallback) {
+    return parent.contains(key) ? text(parent, key) : fallback;
+  }
+
   // A box that a module may leave out: `fallback` then.
   QRect optionalBox(const QJsonObject& boxes, const QString& key, const QRect& fallback) {
     return boxes.contains(key) ? box(boxes, key) : fallback;
@@ -134,6 +139,26 @@ constexpr KeyedField<MainWindowDescription, QRect> kMainWindowOptionalBoxes[] = 
     {"Label6", &MainWindowDescription::fileProgressCaptionBox},
 };
 
+// Texts for assistive technology, which modules written before them do not carry:
+// such a module's windows read them in English.
+template <class Owner>
+struct OptionalText {
+  const char* key;
+  QString Owner::*field;
+  const char16_t* fallback;
+};
+const OptionalText<MainWindowDescription> kMainWindowOptionalTexts[] = {
+    {"ListFile", &MainWindowDescription::fileListName, u"Source files"},
+    {"ListFolder", &MainWindowDescription::folderListName, u"Destination folders"},
+    {"Logo_Image", &MainWindowDescription::logoDescription,
+     u"Opens the publisher's web site in the browser"},
+};
+const OptionalText<NoticeCaptions> kNoticeOptionalCaptions[] = {
+    {"ErrorKind", &NoticeCaptions::errorKind, u"Error"},
+    {"WarningKind", &NoticeCaptions::warningKind, u"Warning"},
+    {"InformationKind", &NoticeCaptions::informationKind, u"Information"},
+};
+
 constexpr KeyedField<NoticeCaptions, QString> kNoticeCaptions[] = {
     {"ErrorTitle", &NoticeCaptions::errorTitle},
     {"WarningTitle", &NoticeCaptions::warningTitle},
@@ -148,6 +173,9 @@ MainWindowDescription readMainWindow(ModuleReader& read, const QJsonObject& form
   for (const auto& [key, field] : kMainWindowTexts) {
     d.*field = read.text(texts, QLatin1String(key));
   }
+  for (const auto& [key, field, fallback] : kMainWindowOptionalTexts) {
+    d.*field = read.optionalText(texts, QLatin1String(key), QString::fromUtf16(fallback));
+  }
   const QJsonObject boxes = read.object(form, QStringLiteral("Boxes"));
   for (const auto& [key, field] : kMainWindowBoxes) {
     d.*field = read.box(boxes, QLatin1String(key));
@@ -158,6 +186,9 @@ MainWindowDescription readMainWindow(ModuleReader& read, const QJsonObject& form
   const QJsonObject notices = read.object(form, QStringLiteral("MessageDialog1"));
   for (const auto& [key, field] : kNoticeCaptions) {
     d.notices.*field = read.text(notices, QLatin1String(key));
+  }
+  for (const auto& [key, field, fallback] : kNoticeOptionalCaptions) {
+    d.notices.*field = read.optionalText(notices, QLatin1String(key), QString::fromUtf16(fallback));
   }
   return d;
 }

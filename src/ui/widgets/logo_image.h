@@ -14,6 +14,12 @@ class LogoImage : public QLabel {
 
   void setLogo(const QPixmap& picture);
 
+  // Whether a click does something: assistive technology then reads the logo as
+  // a button with a press action, which press() carries out.
+  void setPressable(bool pressable) { m_pressable = pressable; }
+  bool isPressable() const { return m_pressable; }
+  void press() { emit clicked(); }
+
  signals:
   void clicked();
 
@@ -23,6 +29,7 @@ class LogoImage : public QLabel {
 
  private:
   bool m_pressed = false;
+  bool m_pressable = false;
 };
 
 }  // namespace tressel::ui

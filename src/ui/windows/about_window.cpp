@@ -6,6 +6,7 @@
 #include <QTextCursor>
 
 #include "core/geometry/about_placement.h"
+#include "ui/widgets/accessible_interfaces.h"
 #include "ui/windows/frame_extents.h"
 #include "ui/windows/screen_rect_of.h"
 #include "ui/windows/window_font.h"
@@ -23,8 +24,11 @@ AboutWindow::AboutWindow(const AboutDescription& description, QWidget* main_wind
       m_logo(this),
       m_productName(description.title, QRect(240, 28, 230, 19), description.direction, this),
       m_aboutText(this) {
+  installAccessibleInterfaces();
   setObjectName(QStringLiteral("About"));
   setWindowTitle(description.caption);
+  // A dialog named by its caption's word, without the blanks that centre it.
+  setAccessibleName(description.caption.simplified());
   setLayoutDirection(description.direction);
   setFont(windowFont(kAboutFontPixels));
   // The button face behind everything, as the window's colour.
@@ -37,6 +41,7 @@ AboutWindow::AboutWindow(const AboutDescription& description, QWidget* main_wind
   m_logo.setObjectName(QStringLiteral("Logo_Image"));
   m_logo.setGeometry(8, 8, 136, 105);
   m_logo.setLogo(QPixmap(QStringLiteral(":/images/about_emblem.png")));
+  m_logo.setAccessibleName(description.title.simplified());
 
   m_productName.setObjectName(QStringLiteral("Title2_Label"));
   paintTitle(m_productName, kAboutFontPixels);
@@ -54,8 +59,7 @@ void AboutWindow::setUpText(const AboutDescription& description) {
   m_aboutText.setReadOnly(true);
   m_aboutText.setTextInteractionFlags(Qt::NoTextInteraction);
   m_aboutText.setContextMenuPolicy(Qt::NoContextMenu);
-  // Button face behind the text; the window's text colour even though the box is
-  // disabled.
+  // Button face behind the text and the window's text colour, in every state.
   QPalette face = m_aboutText.palette();
   for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     face.setColor(group, QPalette::Base, face.color(QPalette::Button));
@@ -75,8 +79,11 @@ void AboutWindow::setUpText(const AboutDescription& description) {
   format.setAlignment(Qt::AlignLeading);
   format.setLineHeight(m_aboutText.fontMetrics().height(), QTextBlockFormat::FixedHeight);
   all.mergeBlockFormat(format);
-  // Disabled: no focus, no caret, no selection.
-  m_aboutText.setEnabled(false);
+  // No focus, no caret, no selection, but readable by assistive technology, which
+  // passes over a disabled box: named by the window's caption word.
+  m_aboutText.setFocusPolicy(Qt::NoFocus);
+  m_aboutText.viewport()->setCursor(Qt::ArrowCursor);
+  m_aboutText.setAccessibleName(description.caption.simplified());
 }
 
 void AboutWindow::showAndRaise() {

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QMoveEvent>
 #include <QPixmap>
@@ -16,6 +18,7 @@
 #include "core/geometry/screen_snap.h"
 #include "core/startup/publisher.h"
 #include "ui/dialogs/uncaught_failures.h"
+#include "ui/widgets/accessible_interfaces.h"
 #include "ui/widgets/dropped_paths.h"
 #include "ui/widgets/list_drop_target.h"
 #include "ui/widgets/path_editor_delegate.h"
@@ -90,12 +93,13 @@ MainWindow::MainWindow(const MainWindowDescription& description, QWidget* parent
       // The folder bar moves once per folder, the file bar after every block.
       m_folderProgress(m_folderProgressBar, ProgressBarIndicator::Repaint::EveryChange),
       m_fileProgress(m_fileProgressBar, ProgressBarIndicator::Repaint::AtMostEveryInterval),
-      m_folderCount(m_folderCounter),
-      m_fileCount(m_fileCounter),
+      m_folderCount(m_folderCounter, m_folderCounterCaption),
+      m_fileCount(m_fileCounter, m_fileCounterCaption),
       m_notices(m_noticeDialog, [this] { showViews(); }),
       m_handlers(core::WindowParts{m_sourceFiles, m_folders, m_folderProgress, m_fileProgress,
                                    m_folderCount, m_fileCount, m_notices, m_fileDialog,
                                    m_folderBrowser, m_clipboard}) {
+  installAccessibleInterfaces();
   setUpWindow();
   setUpButtons();
   setUpFileList();
@@ -123,6 +127,10 @@ void MainWindow::setUpWindow() {
   m_logo.setObjectName(QStringLiteral("Logo_Image"));
   m_logo.setGeometry(300, 8, 136, 105);
   m_logo.setLogo(QPixmap(QStringLiteral(":/images/publisher_logo.png")));
+  // Read as a button named by the address it opens.
+  m_logo.setPressable(true);
+  m_logo.setAccessibleName(QString::fromUtf8(core::kPublisherUrl));
+  m_logo.setAccessibleDescription(m_description.logoDescription);
   // Through the failure guard, like every other handler.
   connect(&m_logo, &LogoImage::clicked, this, [this] { handle([this] { onLogoClicked(); }); });
 
@@ -166,6 +174,23 @@ void MainWindow::setUpButtons() {
   setUpButton(m_aboutButton, "scGPCharGlyphButton5", QRect(505, 26, 147, 57), d.about, 90,
               QColor(128, 128, 0));
 
+  // Each command's key is the button's own, so that it is the button's key binding
+  // for assistive technology and does just what a click does. They reach the
+  // buttons from anywhere in the window, since the buttons never take the focus.
+  // None is a key the lists edit or move with (F2, arrows, Home, End, letters), and
+  // F6 and F7 stay the hot keys'.
+  const std::pair<GlyphButton*, QKeySequence> keys[] = {
+      {&m_addFilesButton, QKeySequence(QKeySequence::Open)},
+      {&m_deleteFilesButton, QKeySequence(QKeySequence::Delete)},
+      {&m_chooseFolderButton, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+      {&m_clearFoldersButton, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete)},
+      {&m_startButton, QKeySequence(Qt::CTRL | Qt::Key_Return)},
+      {&m_aboutButton, QKeySequence(QKeySequence::HelpContents)},
+  };
+  for (const auto& [button, key] : keys) {
+    button->setShortcut(key);  // after setText, which would set a mnemonic in its place
+  }
+
   connect(&m_startButton, &QAbstractButton::clicked, this, &MainWindow::onStartClicked);
   connect(&m_addFilesButton, &QAbstractButton::clicked, this, &MainWindow::onAddFilesClicked);
   connect(&m_deleteFilesButton, &QAbstractButton::clicked, this, &MainWindow::onDeleteFilesClicked);
@@ -194,6 +219,7 @@ void MainWindow::setUpFileList() {
   m_fileList.setSortingEnabled(false);
   // Tab leaves the list for the folder list instead of walking its cells.
   m_fileList.setTabKeyNavigation(false);
+  m_fileList.setAccessibleName(m_description.fileListName);
   m_fileList.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
   QHeaderView& rows = *m_fileList.verticalHeader();
@@ -260,6 +286,10 @@ void MainWindow::setUpFolderList() {
   // An entry wider than the list is cut at its right edge.
   m_folderList.setTextElideMode(Qt::ElideNone);
   m_folderList.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_folderList.setAccessibleName(m_description.folderListName);
+  // Delete deletes the selected source files; in the folder list, where it would
+  // act on a selection the user cannot see, it does nothing.
+  m_folderList.installEventFilter(this);
 
   // One folder dropped from a file manager is listed as if chosen in the folder
   // browser; anything else is refused.
@@ -290,6 +320,9 @@ void MainWindow::setUpProgressBars() {
   }
   m_fileProgressBar.setObjectName(QStringLiteral("ProgressBar1"));
   m_folderProgressBar.setObjectName(QStringLiteral("ProgressBarFolder"));
+  // Named by the captions beside them.
+  m_fileProgressBar.setAccessibleName(m_fileProgressCaption.text());
+  m_folderProgressBar.setAccessibleName(m_folderProgressCaption.text());
 }
 
 void MainWindow::registerHotKeys() {
@@ -329,6 +362,15 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     handle([this] { onWindowShown(); });
   }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &m_folderList && event->type() == QEvent::ShortcutOverride &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+    event->accept();  // the list's own key, which it ignores
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -25,6 +25,10 @@ MainWindowDescription persianMainWindowDescription() {
   d.pathHeader = QStringLiteral(u"مسیر");
   d.nameHeader = QStringLiteral(u"نام فایل");
 
+  d.fileListName = QStringLiteral(u"فایل‌های انتخاب شده");
+  d.folderListName = QStringLiteral(u"پوشه‌های مقصد");
+  d.logoDescription = QStringLiteral(u"باز کردن وب‌سایت ناشر در مرورگر");
+
   d.folderCounterBox = QRect(86, 525, 8, 13);
   d.folderCounterCaptionBox = QRect(100, 525, 127, 13);
   d.fileCounterBox = QRect(296, 525, 7, 13);

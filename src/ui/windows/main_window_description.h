@@ -36,6 +36,12 @@ struct MainWindowDescription {
   QString pathHeader;
   QString nameHeader;
 
+  // What assistive technology reads for controls that show no text of their own:
+  // the two lists by what they hold, and what the logo does when pressed.
+  QString fileListName;     // ListFile
+  QString folderListName;   // ListFolder
+  QString logoDescription;  // Logo_Image
+
   // Design boxes (left, top, width, height) of the labels that move. A label keeps
   // the right edge of its box right to left and the left edge left to right.
   QRect folderCounterBox;         // Label1
