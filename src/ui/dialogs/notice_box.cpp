@@ -144,13 +144,7 @@ NoticeBox::NoticeBox(QWidget* owner, NoticeKind kind, const QString& title, cons
       std::max(natural.width(), kMinimumWidthInCharacters * metrics.averageCharWidth());
   setFixedSize(width, natural.height());
   // Centred on the screen by its frame, not on the owner.
-  const QRect area = screen->geometry();
-  const QMargins extents = frameExtents(*this);
-  const QSize frame = size().grownBy(extents);
-  placeFrameAt(*this,
-               QPoint(area.left() + (area.width() - frame.width()) / 2,
-                      area.top() + (area.height() - frame.height()) / 2),
-               extents);
+  centreFrameOn(*this, screen->geometry());
 }
 
 }  // namespace tressel::ui

@@ -8,4 +8,13 @@ void placeFrameAt(QWidget& window, const QPoint& corner, const QMargins& extents
   window.setGeometry(QRect(corner + QPoint(extents.left(), extents.top()), window.size()));
 }
 
+void centreFrameOn(QWidget& window, const QRect& area) {
+  const QMargins extents = frameExtents(window);
+  const QSize frame = window.size().grownBy(extents);
+  placeFrameAt(window,
+               QPoint(area.left() + (area.width() - frame.width()) / 2,
+                      area.top() + (area.height() - frame.height()) / 2),
+               extents);
+}
+
 }  // namespace tressel::ui

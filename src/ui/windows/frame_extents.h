@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QRect>
 
 class QWidget;
 
@@ -18,5 +19,9 @@ QMargins frameExtents(QWidget& window);
 // `corner`. By the client area: once the native window exists, Qt would take a
 // frame position for the client's until it has seen the frame itself.
 void placeFrameAt(QWidget& window, const QPoint& corner, const QMargins& extents);
+
+// Places `window`, never shown yet, with its frame centred on `area` (halves cut
+// towards zero).
+void centreFrameOn(QWidget& window, const QRect& area);
 
 }  // namespace tressel::ui

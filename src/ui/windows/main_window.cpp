@@ -150,13 +150,7 @@ void MainWindow::setUpWindow() {
 
   // Centred on the screen by its frame.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    const QMargins extents = frameExtents(*this);
-    const QSize frame = size().grownBy(extents);
-    placeFrameAt(*this,
-                 QPoint(area.left() + (area.width() - frame.width()) / 2,
-                        area.top() + (area.height() - frame.height()) / 2),
-                 extents);
+    centreFrameOn(*this, screen->geometry());
   }
 }
 
