@@ -19,8 +19,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-font-awesome fonts-noto-core fonts-dejavu-core
   xvfb xauth xdotool xclip x11-utils
-  # The accessibility test reads the windows over the accessibility bus.
-  dbus at-spi2-core
+  # The accessibility tests read the windows over the accessibility bus, one of them
+  # from outside through pyatspi.
+  dbus at-spi2-core python3-pyatspi
   # A window manager that frames windows as ICCCM says, for the placement tests.
   openbox
   python3 time
