@@ -10,9 +10,8 @@ namespace tressel::ui {
 
 // How far the frame that the window manager draws around `window` reaches beyond its
 // client area on each side, as the system reports it before the window is first
-// shown (the native window is created for the question). No margins where no frame
-// is drawn or the system does not tell in time. Windows are centred by their frame.
-// One backend per platform.
+// shown. No margins where no frame is drawn or the system does not tell in time.
+// Windows are centred by their frame. One backend per platform.
 QMargins frameExtents(QWidget& window);
 
 // Places `window` so that the frame `extents` around it has its top-left corner at

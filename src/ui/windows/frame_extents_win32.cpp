@@ -1,5 +1,7 @@
 // Frame extents on Windows: the frame follows from the window's styles, which Qt
-// applies when it creates the native window, so the frame is known before showing.
+// applies when it creates a native window, so a stand-in with the same flags tells
+// it before the window is shown. Not the window itself: created before it is shown,
+// it is activated differently when it is (seen under Wine: the focus went astray).
 
 #include <QWidget>
 
@@ -8,9 +10,11 @@
 namespace tressel::ui {
 
 QMargins frameExtents(QWidget& window) {
-  window.winId();
-  const QRect frame = window.frameGeometry();
-  const QRect client = window.geometry();
+  QWidget probe(nullptr, window.windowFlags());
+  probe.resize(window.size());
+  probe.winId();
+  const QRect frame = probe.frameGeometry();
+  const QRect client = probe.geometry();
   return QMargins(client.left() - frame.left(), client.top() - frame.top(),
                   frame.right() - client.right(), frame.bottom() - client.bottom());
 }
