@@ -5,6 +5,12 @@
 namespace tressel::ui {
 
 void placeFrameAt(QWidget& window, const QPoint& corner, const QMargins& extents) {
+  if (extents.isNull()) {
+    // No frame known: Qt places the frame's corner there where it learns the frame
+    // in time, the client's otherwise.
+    window.move(corner);
+    return;
+  }
   window.setGeometry(QRect(corner + QPoint(extents.left(), extents.top()), window.size()));
 }
 

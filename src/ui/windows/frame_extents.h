@@ -16,7 +16,8 @@ QMargins frameExtents(QWidget& window);
 
 // Places `window` so that the frame `extents` around it has its top-left corner at
 // `corner`. By the client area: once the native window exists, Qt would take a
-// frame position for the client's until it has seen the frame itself.
+// frame position for the client's until it has seen the frame itself. With no
+// extents, Qt places the window as it places any frame position.
 void placeFrameAt(QWidget& window, const QPoint& corner, const QMargins& extents);
 
 // Places `window`, never shown yet, with its frame centred on `area` (halves cut

@@ -1,7 +1,8 @@
-// Frame extents on Windows: the frame follows from the window's styles, which Qt
-// applies when it creates a native window, so a stand-in with the same flags tells
-// it before the window is shown. Not the window itself: created before it is shown,
-// it is activated differently when it is (seen under Wine: the focus went astray).
+// Frame extents on Windows: Qt knows the frame once it has created the native
+// window. A window not created yet is not created here, nor is a stand-in: either,
+// made before the window is shown, changes how it is activated when it is (seen
+// under Wine: keys went to another window). So none then, and the caller leaves
+// the frame to Qt.
 
 #include <QWidget>
 
@@ -10,11 +11,11 @@
 namespace tressel::ui {
 
 QMargins frameExtents(QWidget& window) {
-  QWidget probe(nullptr, window.windowFlags());
-  probe.resize(window.size());
-  probe.winId();
-  const QRect frame = probe.frameGeometry();
-  const QRect client = probe.geometry();
+  if (!window.testAttribute(Qt::WA_WState_Created)) {
+    return {};
+  }
+  const QRect frame = window.frameGeometry();
+  const QRect client = window.geometry();
   return QMargins(client.left() - frame.left(), client.top() - frame.top(),
                   frame.right() - client.right(), frame.bottom() - client.bottom());
 }
