@@ -10,16 +10,11 @@ namespace tressel::platform {
 
 Folder internal::OpenBelowNameByName(const Folder& from, std::string_view relative) {
   std::optional<Folder> reached;
-  std::size_t start = 0;
-  while (start < relative.size()) {
-    std::size_t end = relative.find(kSeparator, start);
-    if (end == std::string_view::npos) {
-      end = relative.size();
-    }
-    Folder next = (reached ? *reached : from).OpenSubfolder(relative.substr(start, end - start));
+  EachName(relative, [&](std::string_view name) {
+    Folder next = (reached ? *reached : from).OpenSubfolder(name);
     reached = std::move(next);
-    start = end + 1;
-  }
+    return true;
+  });
   return reached ? std::move(*reached) : from.OpenAncestor(0);
 }
 

@@ -51,19 +51,10 @@ FileIdentity FolderIdentity(int fd, const std::string& context) {
 // True when every name of `relative` (names each followed by '/') is one that
 // OpenSubfolder takes: none empty, none "." or "..", none too long.
 bool AllNamesTaken(std::string_view relative) {
-  std::size_t start = 0;
-  while (start < relative.size()) {
-    std::size_t end = relative.find('/', start);
-    if (end == std::string_view::npos) {
-      end = relative.size();
-    }
-    const EntryName name(relative.substr(start, end - start));
-    if (name.error() != 0 || name.IsDotOrDotDot()) {
-      return false;
-    }
-    start = end + 1;
-  }
-  return true;
+  return internal::EachName(relative, [](std::string_view text) {
+    const EntryName name(text);
+    return name.error() == 0 && !name.IsDotOrDotDot();
+  });
 }
 
 // Set once the system has said it has no openat2 (kernels before 5.6).

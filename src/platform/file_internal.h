@@ -11,13 +11,35 @@ int InjectedCloseFailure(const std::string& path) noexcept;
 
 }  // namespace tressel::platform::internal
 
+#include <cstddef>
+#include <string_view>
+
 #include "platform/directory.h"
+#include "platform/path_text.h"
 
 namespace tressel::platform::internal {
 
 // Folder::OpenBelow name by name: one OpenSubfolder a name. What Windows does, and
 // what Linux falls back to where the system has no openat2 (or refuses it).
 Folder OpenBelowNameByName(const Folder& from, std::string_view relative);
+
+// Calls `visit` with each name of `relative` (names each followed by the separator,
+// the last one or not), in order, while it returns true; false when it stopped.
+template <class Visit>
+bool EachName(std::string_view relative, Visit&& visit) {
+  std::size_t start = 0;
+  while (start < relative.size()) {
+    std::size_t end = relative.find(kSeparator, start);
+    if (end == std::string_view::npos) {
+      end = relative.size();
+    }
+    if (!visit(relative.substr(start, end - start))) {
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
 
 // Returns for a regular file; throws the IoError that refuses to write anything else
 // under `path` (a link, folder, FIFO, socket or device).
