@@ -57,4 +57,23 @@ for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
   export "WINE$name=$(printenv "$name")"
 done
 
-exec "$wine" "$@"
+# Wine's Unix-side loader sometimes trips glibc's own check while it unloads its
+# libraries at exit ("Inconsistency detected by ld.so: dl-fini.c"), after the
+# Windows program has ended and its output is complete: ld.so then exits with 127 and
+# the program's own status is lost. Only that exact fault runs the program once
+# more; every other status, and that one a second time, stands.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+attempt=1
+while :; do
+  status=0
+  "$wine" "$@" 2>"$errors" || status=$?
+  cat "$errors" >&2
+  if [ "$status" -ne 0 ] && [ "$attempt" -eq 1 ] &&
+     grep -q '^Inconsistency detected by ld\.so: dl-fini\.c' "$errors"; then
+    echo "wine-run.sh: Wine's loader failed at exit; running the program once more" >&2
+    attempt=2
+    continue
+  fi
+  exit "$status"
+done
