@@ -132,7 +132,8 @@ wait_for() {
     sleep 0.2
   done
 }
-visible_windows() { xdotool search --onlyvisible --name '.' 2>/dev/null | sort; }
+# Named or not: the system's file dialog has no title of its own.
+visible_windows() { xdotool search --onlyvisible --name --class '.' 2>/dev/null | sort -u; }
 # The one visible window that is not among BEFORE (a list of ids).
 new_window() {
   comm -13 <(printf '%s\n' "$1") <(visible_windows) | head -n 1
@@ -309,6 +310,8 @@ if [[ -n "$dialog" ]]; then
   xdotool type --delay 20 'C:\try\src'
   xdotool key Return
   sleep 1
+  # Wine's dialog keeps the folder's path in the box after it opened the folder.
+  xdotool key ctrl+a
   xdotool type --delay 20 '"one.bin" "two words.txt"'
   sleep 0.3
   screenshot persian-file-dialog.png

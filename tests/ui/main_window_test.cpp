@@ -96,6 +96,8 @@ class MainWindowTest : public QObject {
   void startRefusesEmptyLists();
   void fullRunCopiesEveryFileIntoEveryFolder();
   void folderBrowserOpensAtTheFolderConfirmedLast();
+  void dialogsAreTheDesktopsOwn_data();
+  void dialogsAreTheDesktopsOwn();
   void cancellingTheFileDialogOnlyResetsTheBars();
   void fileDelWithoutSelectionWarns();
   void fileDelRemovesTheSelectedRows();
@@ -431,6 +433,39 @@ void MainWindowTest::folderBrowserOpensAtTheFolderConfirmedLast() {
   QCOMPARE(offered[2], first);
   QCOMPARE(window->m_folderList.model()->index(0, 0).data().toString(),
            first + QStringLiteral("/x/"));
+}
+
+void MainWindowTest::dialogsAreTheDesktopsOwn_data() {
+  QTest::addColumn<bool>("folderBrowser");
+  QTest::addColumn<int>("fileMode");
+  QTest::newRow("file dialog") << false << static_cast<int>(QFileDialog::ExistingFiles);
+  QTest::newRow("folder browser") << true << static_cast<int>(QFileDialog::Directory);
+}
+
+// Where the desktop has dialogs of its own (Windows, a portal, a platform theme) the
+// user gets them, with their places and their screen-reader support; Qt's own only
+// where there is none.
+void MainWindowTest::dialogsAreTheDesktopsOwn() {
+  QFETCH(bool, folderBrowser);
+  QFETCH(int, fileMode);
+  auto window = ShownWindow(persianMainWindowDescription());
+  QVERIFY(window);
+  DialogAnswers answers;
+  int asked = 0;
+  bool qtsOwnForced = true;
+  int modeAsked = -1;
+  const auto inspect = [&](QFileDialog& dialog) {
+    ++asked;
+    qtsOwnForced = dialog.testOption(QFileDialog::DontUseNativeDialog);
+    modeAsked = dialog.fileMode();
+    return static_cast<int>(QDialog::Rejected);
+  };
+  (folderBrowser ? answers.folder_browser : answers.open_file) = inspect;
+  QTest::mouseClick(folderBrowser ? &window->m_chooseFolderButton : &window->m_addFilesButton,
+                    Qt::LeftButton);
+  QCOMPARE(asked, 1);
+  QVERIFY(!qtsOwnForced);
+  QCOMPARE(modeAsked, fileMode);
 }
 
 void MainWindowTest::cancellingTheFileDialogOnlyResetsTheBars() {

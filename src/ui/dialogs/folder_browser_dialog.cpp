@@ -13,7 +13,6 @@ FolderBrowserDialog::FolderBrowserDialog(QWidget& owner, std::function<void()> b
 std::optional<std::string> FolderBrowserDialog::Execute() {
   QFileDialog dialog(&m_owner);
   dialog.setObjectName(QStringLiteral("FolderDialog1"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setSizeGripEnabled(true);

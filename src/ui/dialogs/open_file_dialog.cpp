@@ -13,8 +13,6 @@ OpenFileDialog::OpenFileDialog(QWidget& owner, std::function<void()> before_open
 std::optional<std::vector<std::string>> OpenFileDialog::Execute() {
   QFileDialog dialog(&m_owner);
   dialog.setObjectName(QStringLiteral("OpenFile"));
-  // Qt's own dialog on every desktop, so that it behaves the same everywhere.
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   // "*" is every file here; "*.*" would leave out names without a dot.
