@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "cli/copy_report.h"
 #include "cli/name_glob.h"
@@ -133,16 +134,21 @@ std::optional<std::string> FolderProblem(const std::string& folder) {
 
 // Folders filled at once where -j does not say. On a network or FUSE file system
 // each create, write and close waits for a round trip, and the server takes many at
-// once; on a local disk the system's own work per file is what the cores share.
+// once. On a local disk the copies cost the system's own work, which only the cores
+// share: more jobs than cores measured slower there, not faster.
 constexpr int kRemoteJobs = 32;
-constexpr int kLocalJobs = 4;
+constexpr int kFewestLocalJobs = 2;
+constexpr int kMostLocalJobs = 8;
 // The fallback's block shrinks with the jobs, down to this, so that memory stays
 // bounded whatever -j says.
 constexpr std::size_t kSmallestFallbackBlock = std::size_t{64} << 10;
 
 int DefaultJobs(const std::string& folder) {
-  return platform::KindOfFileSystem(folder) == platform::FileSystemKind::kRemote ? kRemoteJobs
-                                                                                 : kLocalJobs;
+  if (platform::KindOfFileSystem(folder) == platform::FileSystemKind::kRemote) {
+    return kRemoteJobs;
+  }
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, kFewestLocalJobs, kMostLocalJobs);
 }
 
 class WriteFailure : public std::runtime_error {

@@ -50,10 +50,23 @@ void CutToLength(File::Created& written, std::int64_t length) {
 
 }  // namespace
 
+const FastCopy::HeldSource* FastCopy::Held(const std::string& source) {
+  for (const HeldSource* held : held_here_) {
+    if (held->path == source) {
+      return held;
+    }
+  }
+  const HeldSource* held = shared_.Find(source);
+  if (held != nullptr) {
+    held_here_.push_back(held);
+  }
+  return held;
+}
+
 CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destination,
                            ProgressIndicator& file_progress, CopyContext& context) {
   std::optional<File> input;
-  const HeldSource* held = shared_.Find(source);
+  const HeldSource* held = Held(source);
   File::Status source_status;
   if (held != nullptr) {
     source_status.identity = held->identity;
@@ -77,6 +90,9 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
         bytes.shrink_to_fit();
         held = shared_.Hold(
             {source, source_status.identity, source_status.permissions, std::move(bytes)});
+        if (held != nullptr) {
+          held_here_.push_back(held);
+        }
       }
       if (held != nullptr) {
         // Another copy's reading of it may have come first: that one is written.

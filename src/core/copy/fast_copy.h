@@ -62,9 +62,14 @@ class FastCopy final : public CopyMethod {
  private:
   using HeldSource = FastCopyShared::HeldSource;
 
+  // The held source of `source`, looked up in this copy's own list before the
+  // shared one, whose lock the copies would otherwise take turns on.
+  const HeldSource* Held(const std::string& source);
+
   FastCopyOptions options_;
   std::unique_ptr<FastCopyShared> own_;  // when no other is given
   FastCopyShared& shared_;
+  std::vector<const HeldSource*> held_here_;
   std::vector<std::byte> block_;  // the fallback's, taken on first need
 };
 

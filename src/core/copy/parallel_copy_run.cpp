@@ -18,10 +18,13 @@ namespace tressel::core {
 
 namespace {
 
-// How many folders a worker may run ahead of the oldest one not yet told, per job:
-// enough that one slow folder does not idle the others at once, few enough that
-// what waits to be told stays small.
-constexpr int kFoldersAheadPerJob = 4;
+// How many folders the workers may run ahead of the oldest one not yet told: enough
+// that one slow folder, or a teller that waits for a core, does not idle them, few
+// enough that what waits to be told stays small (a few dozen bytes a copy).
+constexpr int kFoldersAhead = 1024;
+// The most folders a worker takes at once: taking and handing back a folder costs a
+// lock and often a wake-up, as much as a small copy on a local disk.
+constexpr int kLargestBatch = 16;
 
 // What a worker did in one folder, kept until it is told.
 struct FolderDone {
@@ -33,6 +36,12 @@ struct FolderDone {
   std::string entry;
   std::vector<Copy> copies;  // in source order, as many as were begun
   bool stopped = false;      // asked to stop before its last source
+};
+
+// Consecutive folders that one worker takes, fills and hands back together.
+struct Batch {
+  int first = 0;  // the position of its first folder
+  std::vector<FolderDone> folders;
 };
 
 class NoProgress final : public ProgressIndicator {
@@ -48,14 +57,16 @@ class FolderQueue {
   FolderQueue(const ParallelCopyRequest& request, int folder_count)
       : request_(request),
         folder_count_(folder_count),
-        ahead_(request.jobs * kFoldersAheadPerJob) {}
+        ahead_(std::max(kFoldersAhead, request.jobs * kLargestBatch)) {}
 
-  // The next folder for a worker: its position and entry, or false when no folder
-  // is to be taken any more (all taken, or the run is stopping).
-  bool Take(int& position, std::string& entry) {
+  // The next folders for a worker, their entries filled in; false when no folder is
+  // to be taken any more (all taken, or the run is stopping).
+  bool Take(Batch& batch) {
     std::unique_lock lock(mutex_);
+    ++waiting_workers_;
     may_take_.wait(
         lock, [this] { return stopping_ || next_ >= folder_count_ || next_ < told_ + ahead_; });
+    --waiting_workers_;
     if (stopping_ || next_ >= folder_count_) {
       return false;
     }
@@ -63,50 +74,72 @@ class FolderQueue {
       StopLocked();
       return false;
     }
-    position = next_++;
-    entry = request_.folders.EntryAt(position);
+    // Smaller batches towards the end, so that the last folders are shared out too.
+    const int left = std::min(folder_count_, told_ + ahead_) - next_;
+    const int size = std::clamp(left / (request_.jobs * 4), 1, kLargestBatch);
+    batch.first = next_;
+    batch.folders.clear();
+    for (int i = 0; i < size; ++i) {
+      batch.folders.push_back({request_.folders.EntryAt(next_ + i), {}, false});
+    }
+    next_ += size;
     return true;
   }
 
-  void Done(int position, FolderDone done) {
+  void Done(Batch batch) {
+    bool awaited = false;
     {
       const std::lock_guard lock(mutex_);
-      done_.emplace(position, std::move(done));
+      awaited = batch.first == awaited_;
+      const int first = batch.first;
+      done_.emplace(first, std::move(batch));
     }
-    done_changed_.notify_all();
+    // Only the batch the teller waits for wakes it: one wake-up per wait.
+    if (awaited) {
+      done_changed_.notify_one();
+    }
   }
 
-  // A worker failed outside any copy: no folder is taken any more, and the one it
+  // A worker failed outside any copy: no folder is taken any more, and the batch it
   // held is told as stopped, so that the teller does not wait for it.
-  void Abandon(int position, std::string entry, std::exception_ptr failure) {
+  void Abandon(Batch batch, std::exception_ptr failure) {
     {
       const std::lock_guard lock(mutex_);
       if (!failure_) {
         failure_ = std::move(failure);
       }
-      if (position >= 0 && !done_.contains(position)) {
-        done_.emplace(position, FolderDone{std::move(entry), {}, true});
+      if (!batch.folders.empty() && !done_.contains(batch.first)) {
+        for (FolderDone& folder : batch.folders) {
+          folder.stopped = true;
+        }
+        const int first = batch.first;
+        done_.emplace(first, std::move(batch));
       }
       StopLocked();
     }
     done_changed_.notify_all();
   }
 
-  // Folder `position` once a worker is done with it; false when it will never be
-  // taken (the run stopped first).
-  bool Next(int position, FolderDone& done) {
+  // The batch that begins at folder `position` once its worker is done with it;
+  // false when it will never be taken (the run stopped first).
+  bool Next(int position, Batch& batch) {
     std::unique_lock lock(mutex_);
+    awaited_ = position;
     done_changed_.wait(
         lock, [&] { return done_.contains(position) || (stopping_ && position >= next_); });
+    awaited_ = -1;
     const auto found = done_.find(position);
     if (found == done_.end()) {
       return false;
     }
-    done = std::move(found->second);
+    batch = std::move(found->second);
     done_.erase(found);
-    told_ = position + 1;
+    told_ = position + static_cast<int>(batch.folders.size());
+    const bool workers_wait = waiting_workers_ > 0;
     lock.unlock();
-    may_take_.notify_all();
+    if (workers_wait) {
+      may_take_.notify_all();
+    }
     return true;
   }
 
@@ -136,46 +169,54 @@ class FolderQueue {
   std::mutex mutex_;
   std::condition_variable may_take_;
   std::condition_variable done_changed_;
-  int next_ = 0;  // the first folder not yet taken
-  int told_ = 0;  // how many folders have been told
+  int next_ = 0;      // the first folder not yet taken
+  int told_ = 0;      // how many folders have been told
+  int awaited_ = -1;  // the batch the teller waits for, while it waits
+  int waiting_workers_ = 0;
   bool stopping_ = false;
-  std::map<int, FolderDone> done_;
+  std::map<int, Batch> done_;  // by the position of their first folder
   std::exception_ptr failure_;
 };
 
-// One worker: takes folder after folder and copies every source into it in order.
+// Copies every source into `folder`'s entry, in order, until asked to stop.
+void Fill(FolderQueue& queue, CopyMethod& method, const std::vector<std::string>& sources,
+          CopyContext& context, FolderDone& folder) {
+  NoProgress progress;
+  folder.copies.reserve(sources.size());
+  for (const std::string& source : sources) {
+    if (queue.StopRequested()) {
+      folder.stopped = true;
+      return;
+    }
+    FolderDone::Copy& copy = folder.copies.emplace_back();
+    try {
+      copy.outcome = method.Copy(source, DestinationPath(folder.entry, source), progress, context);
+    } catch (const std::exception& error) {
+      copy.failed = true;
+      copy.reason = error.what();
+    } catch (...) {
+      copy.failed = true;
+      copy.reason = "unknown failure";
+    }
+  }
+}
+
+// One worker: takes folders batch after batch and fills each in turn.
 void Work(FolderQueue& queue, CopyMethod& method, const std::vector<std::string>& sources,
           const ListedFolders* listed) {
-  int position = -1;
-  std::string entry;
+  Batch batch;
   try {
     CopyContext context(listed);
     context.ProtectSources(sources);
-    NoProgress progress;
-    while (queue.Take(position, entry)) {
-      FolderDone done{entry, {}, false};
-      done.copies.reserve(sources.size());
-      for (const std::string& source : sources) {
-        if (queue.StopRequested()) {
-          done.stopped = true;
-          break;
-        }
-        FolderDone::Copy& copy = done.copies.emplace_back();
-        try {
-          copy.outcome = method.Copy(source, DestinationPath(entry, source), progress, context);
-        } catch (const std::exception& error) {
-          copy.failed = true;
-          copy.reason = error.what();
-        } catch (...) {
-          copy.failed = true;
-          copy.reason = "unknown failure";
-        }
+    while (queue.Take(batch)) {
+      for (FolderDone& folder : batch.folders) {
+        Fill(queue, method, sources, context, folder);
       }
-      queue.Done(position, std::move(done));
-      position = -1;
+      queue.Done(std::move(batch));
+      batch = {};
     }
   } catch (...) {
-    queue.Abandon(position, std::move(entry), std::current_exception());
+    queue.Abandon(std::move(batch), std::current_exception());
   }
 }
 
@@ -247,12 +288,14 @@ CopyTally RunCopiesInParallel(const ParallelCopyRequest& request) {
       threads.emplace_back(Work, std::ref(queue), std::ref(*method), std::cref(sources),
                            request.listed);
     }
-    FolderDone done;
+    Batch batch;
     int position = 0;
     try {
-      for (; position < folder_count && queue.Next(position, done); ++position) {
-        Tell(request, sources, position, done, tally);
-        stopped = stopped || done.stopped;
+      while (position < folder_count && queue.Next(position, batch)) {
+        for (const FolderDone& done : batch.folders) {
+          Tell(request, sources, position++, done, tally);
+          stopped = stopped || done.stopped;
+        }
       }
     } catch (...) {
       queue.Stop();  // or the workers would wait for it to tell more
