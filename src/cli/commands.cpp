@@ -113,25 +113,6 @@ class ListingReport final : public core::ListingObserver {
   long long warnings_ = 0;
 };
 
-void Collect(const std::string& folder, core::FolderListTarget& target, ListingReport& report) {
-  core::CollectSubfolders(ListingText(folder), core::kFolderListingFilter, target,
-                          /*store_full_paths=*/true, /*walk_subfolders=*/true, /*max_depth=*/0,
-                          &report);
-}
-
-// The line that says FOLDER itself could not be read.
-std::string UnreadableFolder(const std::string& folder, int code, const char* consequence) {
-  return ShownName(folder) + ": cannot be read: " + platform::SystemErrorText(code) + "; " +
-         consequence;
-}
-
-std::optional<std::string> FolderProblem(const std::string& folder) {
-  if (!platform::IsExistingFolder(folder)) {
-    return ShownName(folder) + ": names no folder";
-  }
-  return std::nullopt;
-}
-
 // Folders filled at once where -j does not say. On a network or FUSE file system
 // each create, write and close waits for a round trip, and the server takes many at
 // once. On a local disk the copies cost the system's own work, which only the cores
@@ -149,6 +130,27 @@ int DefaultJobs(const std::string& folder) {
   }
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(cores, kFewestLocalJobs, kMostLocalJobs);
+}
+
+// Lists FOLDER into `target`, with `jobs` folders read at once.
+void Collect(const std::string& folder, int jobs, core::FolderListTarget& target,
+             ListingReport& report) {
+  core::CollectSubfolders(ListingText(folder), core::kFolderListingFilter, target,
+                          /*store_full_paths=*/true, /*walk_subfolders=*/true, /*max_depth=*/0,
+                          &report, /*read_ahead=*/jobs > 1 ? jobs : 0);
+}
+
+// The line that says FOLDER itself could not be read.
+std::string UnreadableFolder(const std::string& folder, int code, const char* consequence) {
+  return ShownName(folder) + ": cannot be read: " + platform::SystemErrorText(code) + "; " +
+         consequence;
+}
+
+std::optional<std::string> FolderProblem(const std::string& folder) {
+  if (!platform::IsExistingFolder(folder)) {
+    return ShownName(folder) + ": names no folder";
+  }
+  return std::nullopt;
 }
 
 class WriteFailure : public std::runtime_error {
@@ -199,7 +201,7 @@ int ListCommand(const Command& command, const Console& console) {
   PrintedFolderList printed(console.out, command.null ? '\0' : '\n');
   ListingReport report(command, console.err, nullptr);
   try {
-    Collect(folder, printed, report);
+    Collect(folder, command.jobs > 0 ? command.jobs : DefaultJobs(folder), printed, report);
   } catch (const std::exception& error) {
     Complain(console.err, error.what());
     return kExitFailure;
@@ -243,11 +245,12 @@ int CopyCommand(const Command& command, const Console& console,
     sizes.push_back(error ? 0 : static_cast<std::int64_t>(size));
   }
 
+  const int jobs = command.jobs > 0 ? command.jobs : DefaultJobs(folder);
   core::MemoryFolderList folders;
   core::ListedFolders listed;
   ListingReport report(command, console.err, &listed);
   try {
-    Collect(folder, folders, report);
+    Collect(folder, jobs, folders, report);
   } catch (const std::exception& error) {
     Complain(console.err, error.what());
     return kExitFailure;
@@ -266,7 +269,6 @@ int CopyCommand(const Command& command, const Console& console,
                           .null = command.null,
                           .no_clobber = command.no_clobber};
   CopyReport copy_report(console, style, std::move(sizes), report.warnings());
-  const int jobs = command.jobs > 0 ? command.jobs : DefaultJobs(folder);
   core::FastCopyShared shared(core::kHeldSourcesTotal);
   const core::FastCopyOptions options{
       .keep_existing = command.no_clobber,

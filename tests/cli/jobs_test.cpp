@@ -56,6 +56,7 @@ void MakeTree(const fs::path& base) {
 struct JobsCase {
   const char* name;
   std::vector<std::string> options;
+  bool list = false;  // --list: no FILE
 };
 
 void PrintTo(const JobsCase& c, std::ostream* os) {
@@ -79,8 +80,14 @@ class Jobs : public ::testing::TestWithParam<JobsCase> {
   Outcome RunAt(const std::string& jobs) {
     MakeTree(base_);
     std::vector<std::string> arguments = GetParam().options;
-    arguments.insert(arguments.begin(), {"-j", jobs, "--no-sync"});
+    arguments.insert(arguments.begin(), {"-j", jobs});
+    if (!GetParam().list) {
+      arguments.insert(arguments.begin(), "--no-sync");
+    }
     arguments.push_back((base_ / "tree").string());
+    if (GetParam().list) {
+      return {RunProcess(kTresselCopy, arguments, {.timeout_seconds = 120}), {}};
+    }
     arguments.push_back((base_ / "tree" / "f7" / "g2" / "three.txt").string());
     arguments.push_back((base_ / "src" / "one.txt").string());
     arguments.push_back((base_ / "src" / "two.bin").string());
@@ -95,8 +102,10 @@ class Jobs : public ::testing::TestWithParam<JobsCase> {
 TEST_P(Jobs, ManyInFlightGiveTheOutputAndTheTreeOfOne) {
   const Outcome one = RunAt("1");
   ASSERT_FALSE(one.result.timed_out);
-  // Every row reports something: a run of nothing would pass as well.
+  // Every row reports something, and none is refused: a run of nothing, or a usage
+  // error, would pass as well.
   EXPECT_NE(one.result.out + one.result.err, "");
+  EXPECT_NE(one.result.exit_code, 2) << one.result.err;
 
   for (const char* jobs : {"2", "16", "64"}) {
     SCOPED_TRACE(std::string("-j ") + jobs);
@@ -114,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(JobsCase{"Copy", {}}, JobsCase{"DryRun", {"--dry-run"}},
                       JobsCase{"DryRunNulEnded", {"-n0"}}, JobsCase{"NoClobber", {"--no-clobber"}},
                       JobsCase{"Exclude", {"--exclude", "g[12]", "--exclude", "cache"}},
-                      JobsCase{"Quiet", {"-q"}}),
+                      JobsCase{"Quiet", {"-q"}}, JobsCase{"List", {"--list"}, true},
+                      JobsCase{
+                          "ListNulEndedWithout", {"--list", "-0", "--exclude", "f[1-4]"}, true}),
     tressel::test::CaseName());
 
 }  // namespace

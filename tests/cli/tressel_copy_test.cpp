@@ -68,7 +68,8 @@ TEST_F(TresselCopy, HelpExplainsBothFormsAndTheExitStatus) {
 
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_THAT(result.out, HasSubstr("Usage: tressel-copy [OPTION]... FOLDER FILE...\n"));
-  EXPECT_THAT(result.out, HasSubstr("tressel-copy --list [-0] [--exclude GLOB]... FOLDER\n"));
+  EXPECT_THAT(result.out,
+              HasSubstr("tressel-copy --list [-0] [-j N] [--exclude GLOB]... FOLDER\n"));
   EXPECT_THAT(result.out, HasSubstr("\nExit status:\n  0 "));
   EXPECT_THAT(result.out, HasSubstr("\nExamples:\n  tressel-copy "));
   // Every option on a line of its own that begins with two spaces, as help2man reads.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/listing/folder_read_ahead.h"
 #include "platform/directory.h"
 #include "platform/io_error.h"
 #include "platform/name_order.h"
@@ -20,16 +22,6 @@ using platform::DirectoryReader;
 using platform::FileIdentity;
 using platform::Folder;
 using platform::IoError;
-
-bool Passes(DirectoryReader& reader, int filter) {
-  if (reader.IsHidden() && (filter & kAttributeHidden) == 0) {
-    return false;
-  }
-  if (reader.IsSystem() && (filter & kAttributeSystem) == 0) {
-    return false;
-  }
-  return (filter & kAttributeDirectory) != 0 || !reader.IsFolder();
-}
 
 // Bytes of the character that starts at `text[i]`: a UTF-8 sequence, or one byte
 // that is not part of one.
@@ -157,50 +149,22 @@ struct Level {
   FileIdentity identity;
   // Open while its subfolders are visited, which are opened relative to it. Deep in
   // a walk the shallowest levels are closed (see kOpenFolders) and opened again
-  // through ".." when the walk comes back to them with subfolders left.
-  std::optional<Folder> folder;
-  std::string names;  // the subfolders' names back to back
-  struct Name {
-    std::uint32_t offset;
-    std::uint32_t length;
-  };
-  std::vector<Name> order;
+  // through ".." when the walk comes back to them with subfolders left. Shared with
+  // the reads ahead of the walk that open its subfolders.
+  std::shared_ptr<Folder> folder;
+  SubfolderNames subfolders;
   std::size_t next = 0;
 
   void Reset(std::size_t length, const FileIdentity& id) {
     path_length = length;
     identity = id;
     folder.reset();
-    names.clear();
-    order.clear();
+    subfolders.Clear();
     next = 0;
   }
 
-  bool Done() const { return next == order.size(); }
-
-  std::string_view NameAt(std::size_t i) const {
-    return std::string_view(names).substr(order[i].offset, order[i].length);
-  }
-
-  // Keeps the folders that pass the filter, in the order NTFS keeps their names.
-  void Read(const Folder& from, int filter, ListingObserver& observer) {
-    DirectoryReader reader(from);
-    while (reader.Next()) {
-      if (!Passes(reader, filter) || !reader.IsFolder() || observer.Excludes(reader.Name())) {
-        continue;
-      }
-      const std::string_view name = reader.Name();
-      order.push_back(
-          {static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size())});
-      names += name;
-    }
-    if constexpr (platform::kListingSortsNames) {
-      std::sort(order.begin(), order.end(), [this](const Name& a, const Name& b) {
-        return platform::NameSortsBefore(std::string_view(names).substr(a.offset, a.length),
-                                         std::string_view(names).substr(b.offset, b.length));
-      });
-    }
-  }
+  bool Done() const { return next == subfolders.order.size(); }
+  std::string_view NameAt(std::size_t i) const { return subfolders.At(i); }
 };
 
 // Folders the walk keeps open at most (beside one it carries up): enough for any
@@ -210,7 +174,7 @@ constexpr std::size_t kOpenFolders = 64;
 class FolderWalk {
  public:
   FolderWalk(std::string folder, int filter, FolderListTarget& target, bool store_full_paths,
-             bool walk_subfolders, int max_depth, ListingObserver* observer)
+             bool walk_subfolders, int max_depth, ListingObserver* observer, int read_ahead)
       : path_(std::move(folder)),
         root_length_(path_.size()),
         filter_(filter),
@@ -218,7 +182,12 @@ class FolderWalk {
         store_full_paths_(store_full_paths),
         walk_subfolders_(walk_subfolders),
         max_depth_(max_depth),
-        observer_(observer != nullptr ? *observer : silent_) {}
+        observer_(observer != nullptr ? *observer : silent_) {
+    // Reading ahead pays only where the walk enters every folder it reads.
+    if (read_ahead > 0 && walk_subfolders_ && max_depth_ <= 0) {
+      reader_.emplace(read_ahead, filter_, observer_);
+    }
+  }
 
   // One path buffer grows by a name on the way down and is cut back on the way
   // up; the levels' vectors are reused, so a walk allocates little beyond what
@@ -236,13 +205,14 @@ class FolderWalk {
     seen_.Insert(root->Identity());
     std::vector<Level> levels(1);
     levels[0].Reset(path_.size(), root->Identity());
-    levels[0].Read(*root, filter_, observer_);
-    levels[0].folder = std::move(root);
+    levels[0].subfolders.Read(*root, filter_, observer_);
+    levels[0].folder = std::make_shared<Folder>(std::move(*root));
+    AskAhead(levels[0]);
 
     std::size_t top = 0;
     std::size_t lowest_open = 0;  // levels lowest_open..top are open, the others closed
     // The folder of the level last left, kept to find closed levels above it again.
-    std::optional<Folder> carried;
+    std::shared_ptr<Folder> carried;
     std::size_t carried_depth = 0;
     for (;;) {
       Level& level = levels[top];
@@ -274,11 +244,21 @@ class FolderWalk {
           std::string_view(path_).substr(level.path_length, path_.size() - level.path_length - 1);
 
       std::optional<Folder> child;
-      try {
-        child = level.folder->OpenSubfolder(name);
-      } catch (const IoError& error) {
-        ListUnopened(*level.folder, name, error.code());
-        continue;
+      std::optional<FolderReadAhead> ahead;
+      if (reader_) {
+        ahead = reader_->Take(*level.folder, name, path_);
+        if (!ahead->folder) {
+          ListUnopened(*level.folder, name, ahead->open_error);
+          continue;
+        }
+        child = std::move(ahead->folder);
+      } else {
+        try {
+          child = level.folder->OpenSubfolder(name);
+        } catch (const IoError& error) {
+          ListUnopened(*level.folder, name, error.code());
+          continue;
+        }
       }
       if (!seen_.Insert(child->Identity())) {
         continue;
@@ -297,8 +277,16 @@ class FolderWalk {
       }
       Level& below = levels[top + 1];
       below.Reset(path_.size(), child->Identity());
-      below.Read(*child, filter_, observer_);
-      below.folder = std::move(child);
+      if (ahead) {
+        if (ahead->read_failure) {
+          std::rethrow_exception(ahead->read_failure);
+        }
+        below.subfolders = std::move(ahead->subfolders);
+      } else {
+        below.subfolders.Read(*child, filter_, observer_);
+      }
+      below.folder = std::make_shared<Folder>(std::move(*child));
+      AskAhead(below);
       ++top;
       if (top + 1 - lowest_open > kOpenFolders) {
         levels[lowest_open++].folder.reset();
@@ -318,7 +306,7 @@ class FolderWalk {
     }
     std::vector<std::string> names;
     while (reader->Next()) {
-      if (Passes(*reader, filter_) && MatchesMask(mask, reader->Name())) {
+      if (PassesFilter(*reader, filter_) && MatchesMask(mask, reader->Name())) {
         names.emplace_back(reader->Name());
       }
     }
@@ -332,6 +320,14 @@ class FolderWalk {
   }
 
  private:
+  // Asks for the subfolders of `level`, the folder whose path is in the buffer, to
+  // be read ahead of the walk.
+  void AskAhead(const Level& level) {
+    if (reader_ && !level.subfolders.order.empty()) {
+      reader_->Ask(level.folder, path_.substr(0, level.path_length), level.subfolders);
+    }
+  }
+
   // The entry of the folder whose path is in the buffer.
   std::string_view Entry() const {
     return store_full_paths_ ? std::string_view(path_)
@@ -362,19 +358,19 @@ class FolderWalk {
   // Opens the closed folder of `level` (at depth `top`) again through ".." from the
   // folder carried up from below. False, with the rest of the level given up and
   // reported, when that is no longer the folder that was listed there.
-  bool Reopen(Level& level, std::size_t top, std::optional<Folder>& carried,
+  bool Reopen(Level& level, std::size_t top, const std::shared_ptr<Folder>& carried,
               std::size_t carried_depth) {
     try {
       if (carried && carried_depth > top) {
         Folder folder = carried->OpenAncestor(carried_depth - top);
         if (folder.Identity() == level.identity) {
-          level.folder = std::move(folder);
+          level.folder = std::make_shared<Folder>(std::move(folder));
           return true;
         }
       }
     } catch (const IoError&) {
     }
-    level.next = level.order.size();
+    level.next = level.subfolders.order.size();
     observer_.NotRead(std::string_view(path_).substr(0, level.path_length),
                       platform::kErrorFolderReplaced);
     return false;
@@ -390,13 +386,14 @@ class FolderWalk {
   ListingObserver silent_;
   ListingObserver& observer_;
   IdentitySet seen_;
+  std::optional<FolderReader> reader_;  // last: its threads end before the rest goes
 };
 
 }  // namespace
 
 void CollectSubfolders(std::string_view listing_text, int attribute_filter,
                        FolderListTarget& target, bool store_full_paths, bool walk_subfolders,
-                       int max_depth, ListingObserver* observer) {
+                       int max_depth, ListingObserver* observer, int read_ahead) {
   target.Clear();
 
   std::size_t cut = listing_text.size();
@@ -410,7 +407,7 @@ void CollectSubfolders(std::string_view listing_text, int attribute_filter,
   }
 
   FolderWalk walk(std::move(folder), attribute_filter, target, store_full_paths, walk_subfolders,
-                  max_depth, observer);
+                  max_depth, observer, read_ahead);
   walk.Run();
   walk.AppendMatches(mask);
 }

@@ -59,9 +59,14 @@ class ListingObserver {
 // observer hears why).
 // Failures of `target` (ListInsertError, memory) reach the caller, with the entries
 // appended so far kept.
+//
+// `read_ahead` above 0 opens and reads that many subfolders at once on threads of
+// their own, ahead of the walk (FolderReader), when it walks every depth: the same
+// entries in the same order, sooner on a network share. The observer's Excludes()
+// is then called from those threads.
 void CollectSubfolders(std::string_view listing_text, int attribute_filter,
                        FolderListTarget& target, bool store_full_paths, bool walk_subfolders,
-                       int max_depth, ListingObserver* observer = nullptr);
+                       int max_depth, ListingObserver* observer = nullptr, int read_ahead = 0);
 
 // The filter and switches with which the window lists a folder.
 inline constexpr int kFolderListingFilter = kAttributeDirectory;
