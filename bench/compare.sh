@@ -3,8 +3,8 @@
 # same work, in one run on the same fixtures, and prints medians and ratios.
 #
 #   bash bench/compare.sh [BUILD_DIR [SECTION...]]
-#     BUILD_DIR defaults to build/default; SECTION is copy, listing, chains or cli
-#     (default: all four); RUNS=5 repetitions. The chains' 200,000 folders are made once and
+#     BUILD_DIR defaults to build/default; SECTION is copy, listing, chains, cli or
+#     jobs (default: all five); RUNS=5 repetitions. The chains' 200,000 folders are made once and
 #     kept in CHAINS_DIR (default BUILD_DIR/bench-fixtures): removing that many folders
 #     takes minutes on some disks.
 set -euo pipefail
@@ -309,9 +309,62 @@ section_cli() {
   printf "  %-46s %10d KiB peak, %.1f s\n" "tressel-copy" "$kib" "$seconds"
 }
 
+section_jobs() {
+  echo "== tressel-copy with its default jobs against one job, on the local disk (wall-clock medians) =="
+  local tool="$build/src/cli/tressel-copy" sources=() i
+  local cores=$(($(nproc) < 2 ? 2 : ($(nproc) > 8 ? 8 : $(nproc))))
+  mkdir -p "$work/jobs-sources"
+  for i in 0 1 2 3 4 5 6 7 8 9; do
+    head -c 4096 /dev/urandom >"$work/jobs-sources/source-$i.dat"
+    sources+=("$work/jobs-sources/source-$i.dat")
+  done
+  local tree="$work/jobs-tree"
+  mkdir -p "$tree"/{0..9}/{0..9}/{0..9}
+  local one many clean="find '$tree' -type f -delete"
+  echo " ten 4 KiB files into 1,110 folders (ratios against -j 1; the default here: $cores jobs):"
+  one=$(median_ms_after "$clean" "$tool" -q -j 1 "$tree" "${sources[@]}")
+  many=$(median_ms_after "$clean" "$tool" -q "$tree" "${sources[@]}")
+  row "fresh tree, -j 1" "$one" "$one"
+  row "fresh tree, default -j" "$many" "$one"
+  one=$(median_ms_after true "$tool" -q -j 1 "$tree" "${sources[@]}")
+  many=$(median_ms_after true "$tool" -q "$tree" "${sources[@]}")
+  row "re-copy, -j 1" "$one" "$one"
+  row "re-copy, default -j" "$many" "$one"
+  one=$(median_ms_after true "$tool" --list -j 1 "$tree")
+  many=$(median_ms_after true "$tool" --list "$tree")
+  row "--list, -j 1" "$one" "$one"
+  row "--list, default -j" "$many" "$one"
+
+  local big="$work/jobs-big.bin" single="$work/jobs-one"
+  mkdir -p "$single/d"
+  head -c $((1 << 30)) /dev/urandom >"$big"
+  clean="rm -f '$single/d/jobs-big.bin'"
+  one=$(median_ms_after "$clean" "$tool" -q --no-sync -j 1 "$single" "$big")
+  many=$(median_ms_after "$clean" "$tool" -q --no-sync "$single" "$big")
+  echo " 1 GiB page-cached file to a new file, one folder:"
+  row "-j 1" "$one" "$one"
+  row "default -j" "$many" "$one"
+  rm -rf "$single" "$big"
+
+  local wide="$work/jobs-wide"
+  mkdir -p "$wide"
+  (cd "$wide" && mkdir -p {0..9}/{0..9}/{0..9}/{0..9} && for d in */*/*/*/; do
+    mkdir "$d"{0..9}
+  done)
+  clean="find '$wide' -type f -delete"
+  echo " one 4 KiB file into 111,110 folders (fresh), with one syncfs:"
+  one=$(median_ms_after "$clean" "$tool" -q -j 1 "$wide" "${sources[0]}")
+  many=$(median_ms_after "$clean" "$tool" -q "$wide" "${sources[0]}")
+  row "-j 1" "$one" "$one"
+  row "default -j" "$many" "$one"
+  bash -c "$clean"
+  /usr/bin/time -f "%M" -o "$work/jobs-peak.txt" "$tool" -q -j 64 "$wide" "${sources[0]}"
+  printf "  %-46s %10d KiB peak\n" "-j 64" "$(cat "$work/jobs-peak.txt")"
+}
+
 shift $(($# > 0 ? 1 : 0))
 sections=("$@")
-((${#sections[@]} > 0)) || sections=(copy listing chains cli)
+((${#sections[@]} > 0)) || sections=(copy listing chains cli jobs)
 for section in "${sections[@]}"; do
   "section_$section"
 done
