@@ -65,6 +65,41 @@ TEST(TresselCopyOnWindows, APersianNamedFileIsCopiedWholeIntoAPersianNamedTree) 
   EXPECT_FALSE(test::Exists(root + kFile));
 }
 
+// Many folders filled and read at once say and do what one job does: the same
+// output, a failure in the middle included, and every copy whole.
+TEST(TresselCopyOnWindows, ManyJobsGiveTheOutputOfOne) {
+  test::TempDir dir;
+  const std::string tree = dir / kFolder;
+  for (int i = 0; i < 12; ++i) {
+    fs::create_directories(test::PathOf(tree + "/" + std::to_string(i) + "/" + kInner));
+  }
+  // A folder under the FILE's name: that copy fails, in the middle of the run.
+  fs::create_directories(test::PathOf(tree + "/5/" + kFile));
+  const std::string source = dir / kFile;
+  const std::string bytes = test::PatternBytes(100000, 3);
+  test::WriteFileBytes(source, bytes);
+
+  const Result one = RunCopyTool({"-j", "1", "--no-sync", tree, source});
+  const Result many = RunCopyTool({"--jobs=8", "--no-sync", tree, source});
+  const Result list_one = RunCopyTool({"--list", "-j1", tree});
+  const Result list_many = RunCopyTool({"--list", "-j16", tree});
+
+  EXPECT_EQ(one.exit_code, 1) << one.out;
+  EXPECT_THAT(one.out, HasSubstr("cannot copy"));
+  EXPECT_EQ(many.exit_code, one.exit_code);
+  EXPECT_EQ(many.out, one.out);
+  EXPECT_EQ(list_one.exit_code, 0) << list_one.out;
+  EXPECT_EQ(list_many.out, list_one.out);
+  const std::string root = tree + "\\";
+  for (int i = 0; i < 12; ++i) {
+    if (i != 5) {
+      EXPECT_EQ(test::ReadFileBytes(root + std::to_string(i) + "\\" + kFile), bytes) << i;
+    }
+    EXPECT_EQ(test::ReadFileBytes(root + std::to_string(i) + "\\" + kInner + "\\" + kFile), bytes)
+        << i;
+  }
+}
+
 TEST(TresselCopyOnWindows, PosixProcessCases) {
   GTEST_SKIP() << "POSIX only: tressel_copy_test.cpp and hostile_trees_test.cpp drive the "
                   "program through a pseudo-terminal, fork, a preloaded close(), signals, "
