@@ -384,8 +384,21 @@ void AccessibilityTest::logoIsAButtonThatOpensTheAddress() {
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
   actions->doAction(QAccessibleActionInterface::pressAction());
+  const QString address = QString::fromUtf8(tressel::core::kPublisherUrl);
+  QCOMPARE(catcher.opened, QStringList{address});
+  // Its key, Alt+Home (the browsers' home page), anywhere in the window, whichever
+  // list has the focus, does the same; assistive technology reads it as the press's key.
+  const QKeySequence key(Qt::ALT | Qt::Key_Home);
+  QCOMPARE(windows.main->m_logo.shortcut(), key);
+  QCOMPARE(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+           QStringList{key.toString()});
+  windows.main->m_fileList.setFocus();
+  QTest::keySequence(windows.main.get(), key);
+  QTRY_COMPARE(catcher.opened, (QStringList{address, address}));
+  windows.main->m_folderList.setFocus();
+  QTest::keyClick(&windows.main->m_folderList, Qt::Key_Home, Qt::AltModifier);
+  QTRY_COMPARE(catcher.opened, (QStringList{address, address, address}));
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-  QCOMPARE(catcher.opened, QStringList{QString::fromUtf8(tressel::core::kPublisherUrl)});
   // The About window's emblem does nothing when clicked: it is only a picture.
   QAccessibleInterface* emblem = InterfaceOf(&windows.about->m_logo);
   QVERIFY(emblem);

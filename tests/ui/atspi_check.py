@@ -211,10 +211,11 @@ def press_binding(button):
 
 
 class Program:
-    def __init__(self, program, folder, lang):
+    def __init__(self, program, folder, lang, opener_folder):
         environment = {k: v for k, v in os.environ.items()
-                       if k not in ("LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG")}
-        environment.update(LANG=lang, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+                       if k not in ("LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG", "BROWSER")}
+        environment.update(LANG=lang, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                           PATH=opener_folder + os.pathsep + os.environ.get("PATH", ""))
         self.process = subprocess.Popen([program], cwd=folder, env=environment)
         self.pid = self.process.pid
 
@@ -301,6 +302,21 @@ def expect_about(session, key):
     return None  # not modal: it may stay open
 
 
+# Where the stand-in for the system's opener (xdg-open, first on the program's PATH)
+# writes each address it is given.
+OPENED = {"file": None}
+
+
+def expect_opened(session, key):
+    opened = OPENED["file"]
+    if os.path.exists(opened):
+        os.remove(opened)
+    press(session.x_window, key)
+    if not await_state(lambda: os.path.exists(opened) and "tressel" in open(opened).read()):
+        return "no address reached the opener"
+    return None
+
+
 def fill_folder_list(session, clipboard_folder):
     """F6 with a folder on the clipboard lists it; the folder counter then counts."""
     xclip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"],
@@ -345,13 +361,9 @@ def key_checks(clipboard_folder):
         "Ctrl+Shift+Del": ("clears the folder list: its counter reads 0",
                            lambda s, k: expect_cleared(s, k, clipboard_folder)),
         "F1": ("shows the About window", expect_about),
+        "Alt+Home": ("hands the publisher's address to the system's opener", expect_opened),
     }
 
-
-# The logo opens the publisher's address in a browser when clicked: a push button
-# without a key of its own. It is no command of the window's job, and reported here
-# rather than counted until it has one.
-KEYLESS_BUTTONS = {"https://tressel.test/"}
 
 
 def check_variant(variant, program, clipboard_folder):
@@ -362,9 +374,6 @@ def check_variant(variant, program, clipboard_folder):
     buttons = [n for n in descendants(session.frame) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
     for button in buttons:
         binding = press_binding(button)
-        if not binding and button.name in KEYLESS_BUTTONS:
-            print(f"NOTE {variant}: push button {button.name!r} has no key binding")
-            continue
         if not check(binding != "", f"{variant}: push button {button.name!r} has a key binding"):
             continue
         key = x_key_of(binding)
@@ -408,6 +417,13 @@ def main():
             clipboard_folder = os.path.join(scratch, "destination")
             for sub in ("one", "two"):
                 os.makedirs(os.path.join(clipboard_folder, sub))
+            opener_folder = os.path.join(scratch, "bin")
+            os.mkdir(opener_folder)
+            OPENED["file"] = os.path.join(scratch, "opened")
+            opener = os.path.join(opener_folder, "xdg-open")
+            with open(opener, "w", encoding="utf-8") as script:
+                script.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{OPENED['file']}'\n")
+            os.chmod(opener, 0o755)
             # English: the module beside a copy of the program, started from there.
             english = os.path.join(scratch, "english")
             os.mkdir(english)
@@ -421,7 +437,7 @@ def main():
             for variant, program, folder, lang in (
                     ("en", os.path.join(english, "Tressel"), english, "en_US.UTF-8"),
                     ("fa", program, persian, "C.UTF-8")):
-                running = Program(program, folder, lang)
+                running = Program(program, folder, lang, opener_folder)
                 try:
                     check_variant(variant, running, clipboard_folder)
                 except Exception as error:  # pylint: disable=broad-except

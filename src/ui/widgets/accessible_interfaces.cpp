@@ -29,6 +29,13 @@ class AccessibleLogo : public QAccessibleWidget {
     return names;
   }
 
+  QStringList keyBindingsForAction(const QString& action) const override {
+    if (action == pressAction() && logo()->isPressable() && !logo()->shortcut().isEmpty()) {
+      return {logo()->shortcut().toString()};  // as Qt reads a button's key
+    }
+    return QAccessibleWidget::keyBindingsForAction(action);
+  }
+
   void doAction(const QString& action) override {
     if (action == pressAction() && logo()->isPressable()) {
       logo()->press();

@@ -4,9 +4,15 @@
 
 namespace tressel::ui {
 
-LogoImage::LogoImage(QWidget* parent) : QLabel(parent) {
+LogoImage::LogoImage(QWidget* parent) : QLabel(parent), m_shortcut(this) {
   setScaledContents(true);
   setCursor(Qt::PointingHandCursor);
+  m_shortcut.setContext(Qt::WindowShortcut);
+  connect(&m_shortcut, &QShortcut::activated, this, [this] {
+    if (m_pressable) {
+      press();
+    }
+  });
 }
 
 void LogoImage::setLogo(const QPixmap& picture) {

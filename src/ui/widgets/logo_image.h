@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 
 namespace tressel::ui {
 
@@ -20,6 +22,11 @@ class LogoImage : public QLabel {
   bool isPressable() const { return m_pressable; }
   void press() { emit clicked(); }
 
+  // A key anywhere in the logo's window that presses it as a click does; assistive
+  // technology reads it as the press action's key.
+  void setShortcut(const QKeySequence& key) { m_shortcut.setKey(key); }
+  QKeySequence shortcut() const { return m_shortcut.key(); }
+
  signals:
   void clicked();
 
@@ -28,6 +35,7 @@ class LogoImage : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  QShortcut m_shortcut;
   bool m_pressed = false;
   bool m_pressable = false;
 };

@@ -129,6 +129,8 @@ void MainWindow::setUpWindow() {
   m_logo.setLogo(QPixmap(QStringLiteral(":/images/publisher_logo.png")));
   // Read as a button named by the address it opens.
   m_logo.setPressable(true);
+  // Alt+Home is the browsers' key for the home page: here the publisher's.
+  m_logo.setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
   m_logo.setAccessibleName(QString::fromUtf8(core::kPublisherUrl));
   m_logo.setAccessibleDescription(m_description.logoDescription);
   // Through the failure guard, like every other handler.
