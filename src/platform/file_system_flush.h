@@ -22,6 +22,14 @@ class FileSystemFlush {
   // Notes the file system of `written`, a file still open whose identity is
   // `identity`.
   void Note(const File& written, const FileIdentity& identity);
+  // Whether a file system needs noting once only: false where Note() flushes the
+  // file itself.
+  static constexpr bool kOncePerFileSystem =
+#ifdef _WIN32
+      false;
+#else
+      true;
+#endif
   // Flushes every file system noted since the last call. Throws IoError for the
   // first that fails, after trying them all.
   void Flush();

@@ -195,7 +195,8 @@ TEST_P(TreeChangedMidRun, ListedFoldersAreOpenedFromFolderDownWithoutALink) {
   options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
                                 ":verify_asan_link_order=0");
 
-  const ProcessResult result = RunCopyTool({tree_, source}, options);
+  // One copy at a time: the change comes between two copies in a known order.
+  const ProcessResult result = RunCopyTool({"-j", "1", tree_, source}, options);
 
   ASSERT_TRUE(fs::exists(tree_ + "/" + c.folder + "-moved")) << "the tree was not changed";
   EXPECT_EQ(result.out, std::to_string(4 - c.failed.size()) +

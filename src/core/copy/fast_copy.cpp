@@ -63,6 +63,17 @@ const FastCopy::HeldSource* FastCopy::Held(const std::string& source) {
   return held;
 }
 
+void FastCopy::Note(const platform::File& written, const platform::FileIdentity& identity) {
+  if constexpr (platform::FileSystemFlush::kOncePerFileSystem) {
+    if (std::find(noted_devices_.begin(), noted_devices_.end(), identity.device) !=
+        noted_devices_.end()) {
+      return;
+    }
+    noted_devices_.push_back(identity.device);
+  }
+  shared_.Note(written, identity);
+}
+
 CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destination,
                            ProgressIndicator& file_progress, CopyContext& context) {
   std::optional<File> input;
@@ -140,7 +151,7 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
       output->file.Write(held->bytes);
       CutToLength(*output, std::ssize(held->bytes));
       if (options_.flush) {
-        shared_.Note(output->file, output->identity);
+        Note(output->file, output->identity);
       }
       output->file.Close();
       file_progress.SetPosition(static_cast<std::int32_t>(held->bytes.size()));
@@ -183,7 +194,7 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
     }
     CutToLength(*output, size);
     if (options_.flush) {
-      shared_.Note(output->file, output->identity);
+      Note(output->file, output->identity);
     }
     input->Close();
     output->file.Close();

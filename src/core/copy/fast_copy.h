@@ -65,11 +65,15 @@ class FastCopy final : public CopyMethod {
   // The held source of `source`, looked up in this copy's own list before the
   // shared one, whose lock the copies would otherwise take turns on.
   const HeldSource* Held(const std::string& source);
+  // Notes `written` for the flush, each file system once per copy method where that
+  // is enough: the shared flush's lock is then taken once, not once a copy.
+  void Note(const platform::File& written, const platform::FileIdentity& identity);
 
   FastCopyOptions options_;
   std::unique_ptr<FastCopyShared> own_;  // when no other is given
   FastCopyShared& shared_;
   std::vector<const HeldSource*> held_here_;
+  std::vector<std::uint64_t> noted_devices_;
   std::vector<std::byte> block_;  // the fallback's, taken on first need
 };
 

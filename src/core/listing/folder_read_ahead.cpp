@@ -61,7 +61,7 @@ FolderReader::~FolderReader() {
     const std::lock_guard lock(mutex_);
     ending_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   threads_.clear();  // joins
 }
 
@@ -80,7 +80,7 @@ void FolderReader::Ask(std::shared_ptr<const platform::Folder> parent,
       waiting_.push_front({parent, std::move(path), names.At(i).size()});
     }
   }
-  changed_.notify_all();
+  work_.notify_all();
 }
 
 FolderReadAhead FolderReader::Take(const platform::Folder& parent, std::string_view name,
@@ -94,12 +94,12 @@ FolderReadAhead FolderReader::Take(const platform::Folder& parent, std::string_v
     lock.unlock();
     return Read(parent, name);
   }
-  changed_.wait(lock, [&] { return found->second.stage == Asked::Stage::kDone; });
+  read_.wait(lock, [&] { return found->second.stage == Asked::Stage::kDone; });
   FolderReadAhead result = std::move(found->second.result);
   asked_.erase(found);
   --held_;
   lock.unlock();
-  changed_.notify_all();
+  work_.notify_one();  // room for one more
   return result;
 }
 
@@ -108,7 +108,7 @@ void FolderReader::Work() {
     Job job;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return ending_ || (!waiting_.empty() && held_ < most_held_); });
+      work_.wait(lock, [this] { return ending_ || (!waiting_.empty() && held_ < most_held_); });
       if (ending_) {
         return;
       }
@@ -131,7 +131,7 @@ void FolderReader::Work() {
       asked.result = std::move(result);
       asked.stage = Asked::Stage::kDone;
     }
-    changed_.notify_all();
+    read_.notify_one();  // only the walk waits there
   }
 }
 

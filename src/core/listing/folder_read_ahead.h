@@ -96,7 +96,8 @@ class FolderReader {
   // Results read and not yet taken, with the ones being read: each holds a folder open.
   const std::size_t most_held_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // threads wait here for a job and room to hold it
+  std::condition_variable read_;  // the walk waits here for a result being read
   std::deque<Job> waiting_;
   std::map<std::string, Asked, std::less<>> asked_;
   std::size_t held_ = 0;
