@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <charconv>
+#include <optional>
 #include <string>
 
 #include "platform/path_text.h"
@@ -34,6 +36,10 @@ std::string_view PosixHelpText() {
          "                    instead of a line break, for xargs -0\n"
          "  -q, --quiet       no progress and no summary: only failures are printed\n"
          "      --no-sync     do not flush the copies to disk at the end of the run\n"
+         "  -j, --jobs N      fill up to N folders at once, 1 to 256 (default: 32 on a\n"
+         "                    network share or FUSE file system, 4 elsewhere); the\n"
+         "                    output is the same as with -j 1, which copies one file\n"
+         "                    at a time\n"
          "      --list        print the subfolders, one per line, and copy nothing\n"
          "  -h, --help        print this text and exit\n"
          "      --version     print the version and exit\n"
@@ -107,6 +113,9 @@ std::string VersionLine() {
 
 namespace {
 
+constexpr const char* kJobsNeeded = "-j needs a number of folders from 1 to 256";
+static_assert(kMaxJobs == 256, "the message above and the help name the limit");
+
 // The long options without a value, and what each sets.
 bool Command::*LongFlag(std::string_view name) {
   if (name == "--dry-run")
@@ -133,6 +142,16 @@ bool Command::*ShortFlag(char letter) {
     default:
       return nullptr;
   }
+}
+
+// The value of -j or --jobs: a whole number from 1 to kMaxJobs.
+std::optional<int> JobsValue(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxJobs) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 // --help and --version win over whatever else the line holds.
@@ -173,12 +192,40 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
       if (command.excludes.back().empty()) {
         return UsageError{"--exclude needs a GLOB"};
       }
+    } else if (argument == "--jobs" || argument.starts_with("--jobs=")) {
+      std::optional<std::string_view> value;
+      if (argument != "--jobs") {
+        value = argument.substr(7);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      }
+      const std::optional<int> jobs = value ? JobsValue(*value) : std::nullopt;
+      if (!jobs) {
+        return UsageError{kJobsNeeded};
+      }
+      command.jobs = *jobs;
     } else if (bool Command::*flag = LongFlag(argument)) {
       command.*flag = true;
     } else if (argument[1] != '-') {
-      for (const char letter : argument.substr(1)) {
+      const std::string_view letters = argument.substr(1);
+      for (std::size_t at = 0; at < letters.size(); ++at) {
+        const char letter = letters[at];
         if (letter == 'h') {
           return Answer(Command::Mode::kHelp);
+        } else if (letter == 'j') {
+          // The number follows, in the same argument (-j8, -nj8) or the next one.
+          std::optional<std::string_view> value;
+          if (at + 1 < letters.size()) {
+            value = letters.substr(at + 1);
+          } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+          }
+          const std::optional<int> jobs = value ? JobsValue(*value) : std::nullopt;
+          if (!jobs) {
+            return UsageError{kJobsNeeded};
+          }
+          command.jobs = *jobs;
+          break;
         } else if (bool Command::*short_flag = ShortFlag(letter)) {
           command.*short_flag = true;
         } else {
@@ -198,7 +245,7 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
       return UsageError{"--list takes one FOLDER and no FILE"};
     }
     if (command.dry_run || command.no_clobber || command.quiet || command.no_sync) {
-      return UsageError{"--list copies nothing: only -0 and --exclude go with it"};
+      return UsageError{"--list copies nothing: only -0, -j and --exclude go with it"};
     }
     return command;
   }

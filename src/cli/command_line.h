@@ -21,7 +21,12 @@ struct Command {
   bool null = false;  // NUL after each listed name instead of a line break
   bool quiet = false;
   bool no_sync = false;
+  // How many folders are filled at once; 0 until chosen from FOLDER's file system.
+  int jobs = 0;
 };
+
+// The most folders filled at once that -j takes.
+inline constexpr int kMaxJobs = 256;
 
 // A command line that cannot be run; `message` says why, in one line.
 struct UsageError {

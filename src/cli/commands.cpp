@@ -1,9 +1,11 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -12,11 +14,13 @@
 #include "cli/shown_name.h"
 #include "core/copy/copy_run.h"
 #include "core/copy/fast_copy.h"
+#include "core/copy/parallel_copy_run.h"
 #include "core/listing/collect_subfolders.h"
 #include "core/listing/list_views.h"
 #include "core/listing/listed_folders.h"
 #include "core/listing/memory_folder_list.h"
 #include "platform/directory.h"
+#include "platform/file_system_kind.h"
 #include "platform/io_error.h"
 #include "platform/path_text.h"
 
@@ -125,6 +129,20 @@ std::optional<std::string> FolderProblem(const std::string& folder) {
     return ShownName(folder) + ": names no folder";
   }
   return std::nullopt;
+}
+
+// Folders filled at once where -j does not say. On a network or FUSE file system
+// each create, write and close waits for a round trip, and the server takes many at
+// once; on a local disk the system's own work per file is what the cores share.
+constexpr int kRemoteJobs = 32;
+constexpr int kLocalJobs = 4;
+// The fallback's block shrinks with the jobs, down to this, so that memory stays
+// bounded whatever -j says.
+constexpr std::size_t kSmallestFallbackBlock = std::size_t{64} << 10;
+
+int DefaultJobs(const std::string& folder) {
+  return platform::KindOfFileSystem(folder) == platform::FileSystemKind::kRemote ? kRemoteJobs
+                                                                                 : kLocalJobs;
 }
 
 class WriteFailure : public std::runtime_error {
@@ -242,15 +260,23 @@ int CopyCommand(const Command& command, const Console& console,
                           .null = command.null,
                           .no_clobber = command.no_clobber};
   CopyReport copy_report(console, style, std::move(sizes), report.warnings());
-  core::FastCopy fast({.keep_existing = command.no_clobber,
-                       .flush = !command.no_sync,
-                       .stop_requested = stop_requested});
-  core::DryRunCopy dry(command.no_clobber);
-  core::CopyMethod& method =
-      command.dry_run ? static_cast<core::CopyMethod&>(dry) : static_cast<core::CopyMethod&>(fast);
+  const int jobs = command.jobs > 0 ? command.jobs : DefaultJobs(folder);
+  core::FastCopyShared shared(core::kHeldSourcesTotal);
+  const core::FastCopyOptions options{
+      .keep_existing = command.no_clobber,
+      .flush = !command.no_sync,
+      .stop_requested = stop_requested,
+      .fallback_block =
+          std::max(core::kFallbackBlock / static_cast<std::size_t>(jobs), kSmallestFallbackBlock)};
+  const auto make_method = [&]() -> std::unique_ptr<core::CopyMethod> {
+    if (command.dry_run) {
+      return std::make_unique<core::DryRunCopy>(command.no_clobber);
+    }
+    return std::make_unique<core::FastCopy>(options, shared);
+  };
   const FileArguments sources(command.files);
-  core::RunCopies({sources, folders, method, copy_report, copy_report.file_progress(), &listed,
-                   stop_requested});
+  core::RunCopiesInParallel({sources, folders, make_method, jobs, copy_report,
+                             copy_report.file_progress(), &listed, stop_requested});
 
   if (!Finish(console.out, console.err)) {
     return kExitFailure;

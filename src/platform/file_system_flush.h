@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/file.h"
@@ -9,7 +10,8 @@ namespace tressel::platform {
 
 // Brings what a run wrote to stable storage once, at its end, instead of file by file:
 // one flush of each file system written to (syncfs), which costs about as much as the
-// last file's flush alone. On Windows each file noted is flushed at once.
+// last file's flush alone. On Windows each file noted is flushed at once. Copies on
+// several threads may note their files at once.
 class FileSystemFlush {
  public:
   FileSystemFlush() = default;
@@ -29,6 +31,7 @@ class FileSystemFlush {
     std::uint64_t device;
     int handle;
   };
+  std::mutex mutex_;
   std::vector<Noted> noted_;
 };
 

@@ -17,6 +17,7 @@ FileSystemFlush::~FileSystemFlush() {
 
 void FileSystemFlush::Note(const File& written, const FileIdentity& identity) {
   const std::uint64_t device = identity.device;
+  const std::lock_guard lock(mutex_);
   for (const Noted& noted : noted_) {
     if (noted.device == device) {
       return;
@@ -31,6 +32,7 @@ void FileSystemFlush::Note(const File& written, const FileIdentity& identity) {
 }
 
 void FileSystemFlush::Flush() {
+  const std::lock_guard lock(mutex_);
   std::optional<int> failure;
   for (const Noted& noted : noted_) {
 #ifdef __linux__

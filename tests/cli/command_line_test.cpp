@@ -129,6 +129,58 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ListWithNull", {"--list", "-0", "/d"}, false, false, true, false, false, {}}),
     tressel::test::CaseName());
 
+struct JobsCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  int jobs;           // what the command holds; 0: left to the file system
+  std::string error;  // the usage error, or empty
+  std::vector<std::string> files = {};
+};
+
+void PrintTo(const JobsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ParseJobsTest : public ::testing::TestWithParam<JobsCase> {};
+
+TEST_P(ParseJobsTest, TakesAWholeNumberOfFoldersInEveryForm) {
+  const JobsCase& c = GetParam();
+  const auto parsed = ParseCommandLine(c.arguments);
+  if (!c.error.empty()) {
+    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+    EXPECT_EQ(std::get<UsageError>(parsed).message, c.error);
+    return;
+  }
+  ASSERT_TRUE(std::holds_alternative<Command>(parsed)) << std::get<UsageError>(parsed).message;
+  EXPECT_EQ(std::get<Command>(parsed).jobs, c.jobs);
+  if (!c.files.empty()) {
+    EXPECT_EQ(std::get<Command>(parsed).files, c.files);
+  }
+}
+
+constexpr const char* kJobsNeeded = "-j needs a number of folders from 1 to 256";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseJobsTest,
+    ::testing::Values(JobsCase{"NotGiven", {"/d", "f"}, 0, ""},
+                      JobsCase{"ShortApart", {"-j", "8", "/d", "f"}, 8, ""},
+                      JobsCase{"ShortJoined", {"-j16", "/d", "f"}, 16, ""},
+                      JobsCase{"ShortAfterOthers", {"-nqj", "3", "/d", "f"}, 3, ""},
+                      JobsCase{"ShortJoinedAfterOthers", {"-nj64", "/d", "f"}, 64, ""},
+                      JobsCase{"LongApart", {"--jobs", "1", "/d", "f"}, 1, ""},
+                      JobsCase{"LongJoined", {"--jobs=256", "/d", "f"}, 256, ""},
+                      JobsCase{"TheLastOneWins", {"-j2", "--jobs=5", "/d", "f"}, 5, ""},
+                      JobsCase{"WithList", {"--list", "-j4", "/d"}, 4, ""},
+                      JobsCase{"NumberIsNotAFile", {"-j", "2", "/d", "f", "g"}, 2, "", {"f", "g"}},
+                      JobsCase{"Zero", {"-j0", "/d", "f"}, 0, kJobsNeeded},
+                      JobsCase{"BeyondTheLimit", {"--jobs=257", "/d", "f"}, 0, kJobsNeeded},
+                      JobsCase{"Negative", {"-j", "-3", "/d", "f"}, 0, kJobsNeeded},
+                      JobsCase{"NotANumber", {"-j", "many", "/d", "f"}, 0, kJobsNeeded},
+                      JobsCase{"TrailingLetters", {"-j4x", "/d", "f"}, 0, kJobsNeeded},
+                      JobsCase{"Missing", {"/d", "f", "-j"}, 0, kJobsNeeded},
+                      JobsCase{"EmptyLong", {"--jobs=", "/d", "f"}, 0, kJobsNeeded}),
+    tressel::test::CaseName());
+
 TEST(ParseCommandLine, VersionWinsOverTheRest) {
   const std::vector<std::string_view> arguments = {"/d", "--version", "--bogus"};
   const auto parsed = ParseCommandLine(arguments);

@@ -279,6 +279,7 @@ struct SignalCase {
   const char* name;
   int signal;
   int exit_code;
+  int jobs;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) {
@@ -287,7 +288,8 @@ void PrintTo(const SignalCase& c, std::ostream* os) {
 
 class StopSignal : public CopyOptions, public ::testing::WithParamInterface<SignalCase> {};
 
-TEST_P(StopSignal, RemovesTheCopyInProgressAndEndsWithTheSummary) {
+TEST_P(StopSignal, RemovesEveryCopyInProgressAndEndsWithTheSummary) {
+  const SignalCase& c = GetParam();
   // A sparse source reads fast but its copy writes every byte: long enough to be
   // caught in the middle.
   const fs::path big = base_ / "src/big.bin";
@@ -298,7 +300,7 @@ TEST_P(StopSignal, RemovesTheCopyInProgressAndEndsWithTheSummary) {
     ::close(fd);
   }
   const std::string out = (base_ / "out").string();
-  const std::string first = tree_ + "/A/big.bin";
+  const std::string jobs = "--jobs=" + std::to_string(c.jobs);
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -306,45 +308,82 @@ TEST_P(StopSignal, RemovesTheCopyInProgressAndEndsWithTheSummary) {
     const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(fd, STDOUT_FILENO);
     ::dup2(fd, STDERR_FILENO);
-    ::execl(kTresselCopy.c_str(), kTresselCopy.c_str(), "--no-sync", tree_.c_str(), one_.c_str(),
-            big.c_str(), static_cast<char*>(nullptr));
+    ::execl(kTresselCopy.c_str(), kTresselCopy.c_str(), "--no-sync", jobs.c_str(), tree_.c_str(),
+            one_.c_str(), big.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  // Wait until the copy into the first folder has begun, then stop the run.
+  // The big copies begun so far: one with one job, two at once with more.
+  const auto big_copies = [&] {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(tree_, error)) {
+      if (entry.path().filename() == "big.bin") {
+        found.push_back(entry.path());
+      }
+    }
+    return found;
+  };
+  const auto begun = [&] {
+    std::size_t count = 0;
+    std::error_code error;
+    for (const std::string& copy : big_copies()) {
+      const auto size = fs::file_size(copy, error);
+      count += !error && size > 0 && size < (std::uintmax_t{2} << 30);
+    }
+    return count;
+  };
+  const std::size_t wanted = c.jobs == 1 ? 1 : 2;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  std::error_code error;
-  while (!(fs::exists(first, error) && fs::file_size(first, error) > 0) &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (begun() < wanted && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  ASSERT_GT(fs::file_size(first, error), 0u);
-  ASSERT_LT(fs::file_size(first, error), std::uintmax_t{2} << 30) << "copied before the signal";
-  ::kill(child, GetParam().signal);
+  ASSERT_GE(begun(), wanted) << "no copies caught in flight";
+  ::kill(child, c.signal);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
 
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), GetParam().exit_code);
-  std::vector<std::string> big_copies;
-  for (const auto& entry : fs::recursive_directory_iterator(tree_)) {
-    if (entry.path().filename() == "big.bin") {
-      big_copies.push_back(entry.path());
+  EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+  EXPECT_THAT(big_copies(), IsEmpty());
+  const std::string printed = Read(out);
+  const std::string first = tree_ + "/A/big.bin";
+  if (c.jobs == 1) {
+    EXPECT_EQ(Read(tree_ + "/A/one.txt"), "one");
+    EXPECT_FALSE(fs::exists(tree_ + "/A/A1/one.txt"));
+    EXPECT_THAT(printed, HasSubstr("cannot copy " + big.string() + " to " + first +
+                                   ": interrupted; the unfinished copy is removed\n"));
+    EXPECT_THAT(printed, HasSubstr("tressel-copy: interrupted; the run ended early\n"
+                                   "1 copies made, 0 skipped as the same file, 1 failed\n"));
+    return;
+  }
+  // Every copy in flight is told as interrupted, in folder order, and counted.
+  std::size_t interrupted = 0;
+  std::string last_folder;
+  for (const std::string& line : Lines(printed)) {
+    if (line.find(": interrupted; the unfinished copy is removed") != std::string::npos) {
+      ++interrupted;
+      const std::string folder = line.substr(0, line.rfind("/big.bin"));
+      EXPECT_LT(last_folder, folder) << "told out of order: " << printed;
+      last_folder = folder;
     }
   }
-  EXPECT_THAT(big_copies, IsEmpty());
-  EXPECT_EQ(Read(tree_ + "/A/one.txt"), "one");
-  EXPECT_FALSE(fs::exists(tree_ + "/A/A1/one.txt"));
-  const std::string printed = Read(out);
-  EXPECT_THAT(printed, HasSubstr("cannot copy " + big.string() + " to " + first +
-                                 ": interrupted; the unfinished copy is removed\n"));
-  EXPECT_THAT(printed, HasSubstr("tressel-copy: interrupted; the run ended early\n"
-                                 "1 copies made, 0 skipped as the same file, 1 failed\n"));
+  EXPECT_GE(interrupted, wanted) << printed;
+  EXPECT_THAT(printed, HasSubstr("tressel-copy: interrupted; the run ended early\n"));
+  EXPECT_THAT(printed, HasSubstr(", 0 skipped as the same file, " + std::to_string(interrupted) +
+                                 " failed\n"));
+  // What was copied is whole.
+  for (const std::string& file : FilesBelow(tree_)) {
+    EXPECT_EQ(Read(fs::path(tree_) / file), "one") << file;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StopSignal,
-                         ::testing::Values(SignalCase{"Interrupt", SIGINT, 130},
-                                           SignalCase{"Terminate", SIGTERM, 143},
-                                           SignalCase{"HangUp", SIGHUP, 129}),
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT, 130, 1},
+                                           SignalCase{"Terminate", SIGTERM, 143, 1},
+                                           SignalCase{"HangUp", SIGHUP, 129, 1},
+                                           SignalCase{"InterruptWithEightJobs", SIGINT, 130, 8},
+                                           SignalCase{"TerminateWithEightJobs", SIGTERM, 143, 8},
+                                           SignalCase{"HangUpWithEightJobs", SIGHUP, 129, 8}),
                          tressel::test::CaseName());
 
 }  // namespace

@@ -50,19 +50,10 @@ void CutToLength(File::Created& written, std::int64_t length) {
 
 }  // namespace
 
-const FastCopy::HeldSource* FastCopy::Held(const std::string& source) const {
-  for (const HeldSource& held : held_) {
-    if (held.path == source) {
-      return &held;
-    }
-  }
-  return nullptr;
-}
-
 CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destination,
                            ProgressIndicator& file_progress, CopyContext& context) {
   std::optional<File> input;
-  const HeldSource* held = Held(source);
+  const HeldSource* held = shared_.Find(source);
   File::Status source_status;
   if (held != nullptr) {
     source_status.identity = held->identity;
@@ -72,7 +63,7 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
     input = File::OpenForReading(source);
     source_status = input->GetStatus();
     if (static_cast<std::uint64_t>(source_status.size) <= kHeldSourceLimit &&
-        held_bytes_ + static_cast<std::size_t>(source_status.size) <= kHeldSourcesTotal) {
+        shared_.HasRoomFor(static_cast<std::size_t>(source_status.size))) {
       // Read to its end, whatever size it has by now; a file that grew past the
       // limit meanwhile is copied as any other.
       std::vector<std::byte> bytes(kHeldSourceLimit + 1);
@@ -84,10 +75,13 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
       if (filled <= kHeldSourceLimit) {
         bytes.resize(filled);
         bytes.shrink_to_fit();
-        held_bytes_ += filled;
-        held_.push_back(
+        held = shared_.Hold(
             {source, source_status.identity, source_status.permissions, std::move(bytes)});
-        held = &held_.back();
+      }
+      if (held != nullptr) {
+        // Another copy's reading of it may have come first: that one is written.
+        source_status.identity = held->identity;
+        source_status.permissions = held->permissions;
         source_status.size = std::ssize(held->bytes);
         input->Close();
         input.reset();
@@ -130,7 +124,7 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
       output->file.Write(held->bytes);
       CutToLength(*output, std::ssize(held->bytes));
       if (options_.flush) {
-        written_.Note(output->file, output->identity);
+        shared_.Note(output->file, output->identity);
       }
       output->file.Close();
       file_progress.SetPosition(static_cast<std::int32_t>(held->bytes.size()));
@@ -157,7 +151,7 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
       }
       if (!moved) {
         if (block_.empty()) {
-          block_.resize(kFallbackBlock);
+          block_.resize(std::max<std::size_t>(options_.fallback_block, 1));
         }
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(block_)));
@@ -173,7 +167,7 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
     }
     CutToLength(*output, size);
     if (options_.flush) {
-      written_.Note(output->file, output->identity);
+      shared_.Note(output->file, output->identity);
     }
     input->Close();
     output->file.Close();
@@ -187,7 +181,7 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
 
 void FastCopy::Finish() {
   if (options_.flush) {
-    written_.Flush();
+    shared_.Flush();
   }
 }
 

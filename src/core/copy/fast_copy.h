@@ -2,11 +2,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/copy/copy_method.h"
-#include "platform/file_system_flush.h"
+#include "core/copy/fast_copy_shared.h"
 
 namespace tressel::core {
 
@@ -28,6 +29,8 @@ struct FastCopyOptions {
   bool flush = true;
   // Asked between chunks; true abandons the copy in progress, which is removed.
   std::function<bool()> stop_requested = {};
+  // The read-and-write fallback's block: smaller where many copies are in flight.
+  std::size_t fallback_block = kFallbackBlock;
 };
 
 // The command line's copy. The source is opened for reading only; a small one is
@@ -37,30 +40,32 @@ struct FastCopyOptions {
 // can, by reading and writing large blocks where it cannot. The safety rules are
 // CopyFile()'s, and a copy that fails once its destination is open removes that
 // destination: its old content was being replaced.
+//
+// Copies on several threads each have a FastCopy of their own over one FastCopyShared,
+// which holds the small sources once for all and flushes each file system once.
 class FastCopy final : public CopyMethod {
  public:
-  explicit FastCopy(FastCopyOptions options) : options_(std::move(options)) {}
+  explicit FastCopy(FastCopyOptions options)
+      : options_(std::move(options)),
+        own_(std::make_unique<FastCopyShared>(kHeldSourcesTotal)),
+        shared_(*own_) {}
+  // `shared` must outlive this copy.
+  FastCopy(FastCopyOptions options, FastCopyShared& shared)
+      : options_(std::move(options)), shared_(shared) {}
 
   CopyOutcome Copy(const std::string& source, const std::string& destination,
                    ProgressIndicator& file_progress, CopyContext& context) override;
-  // Flushes what was written, unless the options say not to.
+  // Flushes what was written, unless the options say not to: everything the copies
+  // over the same FastCopyShared wrote.
   void Finish() override;
 
  private:
-  // A small source as it was read at its first copy.
-  struct HeldSource {
-    std::string path;
-    platform::FileIdentity identity;
-    std::uint32_t permissions;
-    std::vector<std::byte> bytes;
-  };
-  const HeldSource* Held(const std::string& source) const;
+  using HeldSource = FastCopyShared::HeldSource;
 
   FastCopyOptions options_;
+  std::unique_ptr<FastCopyShared> own_;  // when no other is given
+  FastCopyShared& shared_;
   std::vector<std::byte> block_;  // the fallback's, taken on first need
-  std::vector<HeldSource> held_;
-  std::size_t held_bytes_ = 0;
-  platform::FileSystemFlush written_;
 };
 
 // A copy that writes nothing: it checks what a FastCopy with the same `keep_existing`

@@ -38,15 +38,19 @@ std::optional<std::string_view> ListedFolders::PartBelow(std::string_view folder
   if (hashes_.empty() || !folder_text.starts_with(folder_)) {
     return std::nullopt;
   }
-  if (!sorted_) {
-    std::sort(hashes_.begin(), hashes_.end());
-    sorted_ = true;
-  }
+  PrepareLookUps();
   const std::string_view below = folder_text.substr(folder_.size());
   if (!std::binary_search(hashes_.begin(), hashes_.end(), HashOf(below))) {
     return std::nullopt;
   }
   return below;
+}
+
+void ListedFolders::PrepareLookUps() const {
+  if (!sorted_) {
+    std::sort(hashes_.begin(), hashes_.end());
+    sorted_ = true;
+  }
 }
 
 }  // namespace tressel::core

@@ -36,6 +36,10 @@ class ListedFolders final : public ListingObserver {
   // for any other text.
   std::optional<std::string_view> PartBelow(std::string_view folder_text) const;
 
+  // Readies the look-ups now, so that several threads may call PartBelow() at once
+  // until the next change.
+  void PrepareLookUps() const;
+
  private:
   std::string folder_;
   // Appended in listing order and sorted at the first look-up.

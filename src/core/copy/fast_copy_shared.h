@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/file_identity.h"
+#include "platform/file_system_flush.h"
+
+namespace tressel::core {
+
+// What the fast copies of one run share, whichever thread makes them: the small
+// sources read once and held in memory, and the file systems to flush at the end.
+// Every member may be called from several threads at once.
+class FastCopyShared {
+ public:
+  // A small source as it was read at its first copy.
+  struct HeldSource {
+    std::string path;
+    platform::FileIdentity identity;
+    std::uint32_t permissions;
+    std::vector<std::byte> bytes;
+  };
+
+  // `held_limit`: how many bytes of sources may be held in all.
+  explicit FastCopyShared(std::size_t held_limit) : held_limit_(held_limit) {}
+
+  // The held source read from `path`, or nullptr. A held source stays where it is
+  // until this object ends.
+  const HeldSource* Find(const std::string& path) const;
+  // Holds `source` if it fits in what is left of the limit, and returns the one held
+  // under its path (another thread's, when it came first); nullptr when it did not fit.
+  const HeldSource* Hold(HeldSource source);
+  // Whether `size` more bytes would fit now.
+  bool HasRoomFor(std::size_t size) const;
+
+  // Notes the file system of `written` for the flush (FileSystemFlush::Note).
+  void Note(const platform::File& written, const platform::FileIdentity& identity);
+  // Flushes every file system noted so far, once each (FileSystemFlush::Flush).
+  void Flush();
+
+ private:
+  const HeldSource* FindLocked(const std::string& path) const;
+
+  mutable std::mutex mutex_;
+  const std::size_t held_limit_;
+  std::deque<HeldSource> held_;  // a deque keeps each element in place as it grows
+  std::size_t held_bytes_ = 0;
+  platform::FileSystemFlush written_;
+};
+
+}  // namespace tressel::core
