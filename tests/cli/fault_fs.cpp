@@ -3,7 +3,7 @@
 // copies in flight:
 //
 //   tressel_fault_fs BACKING MOUNTPOINT EVENTS [--fail-write N:ERRNO]
-//                    [--fail-close N:ERRNO] [--hold-close]
+//                    [--fail-close N:ERRNO] [--hold-close] [--hold-write]
 //
 //   --fail-write N:E  every N-th write (counted over the whole file system) answers
 //                     errno E (EIO, ENOSPC), and so does every later write to that
@@ -11,10 +11,12 @@
 //   --fail-close N:E  every N-th close of a file opened for writing answers E, as
 //                     network file systems report a failed write back
 //   --hold-close      a close of a file opened for writing waits until SIGUSR1
+//   --hold-write      so does each file's first write past its start: its copy is
+//                     caught halfway
 //
 // EVENTS gets one line per fault and hold, "write-failed PATH", "close-failed PATH",
-// "close-held PATH", PATH as seen from the mount point. Exit status 77: the mount
-// was refused.
+// "close-held PATH", "write-held PATH", PATH as seen from the mount point. Exit status 77: the
+// mount was refused.
 #define FUSE_USE_VERSION 312
 
 #include <dirent.h>
@@ -50,6 +52,7 @@ int events_fd = -1;
 Fault write_fault;
 Fault close_fault;
 bool hold_close = false;
+bool hold_write = false;
 std::atomic<long> writes{0};
 std::atomic<long> closes{0};
 volatile std::sig_atomic_t gate_open = 0;
@@ -59,6 +62,7 @@ struct OpenFile {
   int fd = -1;
   bool writable = false;
   std::atomic<int> failed{0};  // the errno that every later write answers
+  bool held = false;           // a write of it has been held
 };
 
 const char* Relative(const char* path) {
@@ -175,8 +179,20 @@ int Read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* f
   return n < 0 ? -errno : static_cast<int>(n);
 }
 
+// Waits until the test lets held calls go on.
+void AwaitGate() {
+  while (gate_open == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 int Write(const char* path, const char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
   OpenFile& file = *Of(fi);
+  if (hold_write && offset > 0 && !file.held) {
+    file.held = true;
+    Note("write-held", path);
+    AwaitGate();
+  }
   const long count = ++writes;
   if (file.failed == 0 && write_fault.every > 0 && count % write_fault.every == 0) {
     file.failed = write_fault.error;
@@ -194,9 +210,7 @@ int Flush(const char* path, fuse_file_info* fi) {
   if (file.writable) {
     if (hold_close) {
       Note("close-held", path);
-      while (gate_open == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+      AwaitGate();
     }
     const long n = ++closes;
     if (close_fault.every > 0 && n % close_fault.every == 0) {
@@ -300,6 +314,10 @@ int main(int argc, char** argv) {
     }
     if (option == "--hold-close") {
       hold_close = true;
+      continue;
+    }
+    if (option == "--hold-write") {
+      hold_write = true;
       continue;
     }
     std::fprintf(stderr, "%s: bad option %s\n", argv[0], argv[i]);

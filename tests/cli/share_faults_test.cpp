@@ -512,16 +512,30 @@ void PrintTo(const StopCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class StoppedWithCopiesInFlight : public ShareFaultsBase,
-                                  public ::testing::WithParamInterface<std::tuple<StopCase, int>> {
+// Where the copies in flight are held when the stop comes.
+struct HoldCase {
+  const char* name;
+  const char* option;       // of tressel_fault_fs
+  const char* event;        // what it notes for each held copy
+  std::size_t source_size;  // of each source
+  bool halfway;             // the held copies are unfinished: each is to be removed
 };
 
+void PrintTo(const HoldCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+using StopRow = std::tuple<StopCase, HoldCase, int>;
+
+class StoppedWithCopiesInFlight : public ShareFaultsBase,
+                                  public ::testing::WithParamInterface<StopRow> {};
+
 TEST_P(StoppedWithCopiesInFlight, LeavesOnlyTheCopiesItReportsMadeAndEachWhole) {
-  const auto& [c, jobs] = GetParam();
+  const auto& [c, hold, jobs] = GetParam();
   if (const std::string why = WhyNot(jobs); !why.empty()) {
     GTEST_SKIP() << why;
   }
-  const FaultFs share(base_, {"--hold-close"});
+  const FaultFs share(base_, {hold.option});
   if (!share.skip().empty()) {
     GTEST_SKIP() << share.skip();
   }
@@ -533,8 +547,8 @@ TEST_P(StoppedWithCopiesInFlight, LeavesOnlyTheCopiesItReportsMadeAndEachWhole) 
       fs::create_directories(share.backing() / top / std::to_string(i));
     }
   }
-  tree.AddSource(base_ / "sources/a.txt", 4096, 'a');
-  tree.AddSource(base_ / "sources/b.txt", 4096, 'b');
+  tree.AddSource(base_ / "sources/a.txt", hold.source_size, 'a');
+  tree.AddSource(base_ / "sources/b.txt", hold.source_size, 'b');
   const std::string root = share.mount().string();
   const ProcessResult listing = RunProcess(kTresselCopy, {"--list", root});
   ASSERT_EQ(listing.exit_code, 0) << listing.err;
@@ -548,12 +562,13 @@ TEST_P(StoppedWithCopiesInFlight, LeavesOnlyTheCopiesItReportsMadeAndEachWhole) 
   const fs::path output = base_ / "output";
   const pid_t run = Spawn(arguments, output);
   ASSERT_GT(run, 0);
-  // Every worker holds a copy whose close has not returned.
+  // Every worker holds a copy in flight.
   const std::size_t in_flight = static_cast<std::size_t>(OffersJobs() ? jobs : 1);
   const bool caught = WaitFor(
-      [&] { return PathsOf(share.Events(), "close-held", share.mount()).size() >= in_flight; });
+      [&] { return PathsOf(share.Events(), hold.event, share.mount()).size() >= in_flight; });
+  const std::set<std::string> held = PathsOf(share.Events(), hold.event, share.mount());
   ::kill(run, c.signal);
-  // The closes answer only now, after the stop was asked for.
+  // The held calls answer only now, after the stop was asked for.
   share.OpenGate();
   const int exit_code = AwaitExit(run);
   ASSERT_TRUE(caught) << "never " << in_flight << " copies in flight: " << Read(output);
@@ -570,6 +585,11 @@ TEST_P(StoppedWithCopiesInFlight, LeavesOnlyTheCopiesItReportsMadeAndEachWhole) 
   }
   for (const Failure& failure : failures) {
     EXPECT_EQ(failure.reason, "interrupted; the unfinished copy is removed");
+  }
+  if (hold.halfway) {
+    for (const std::string& destination : held) {
+      EXPECT_EQ(failed.count(destination), 1u) << destination << " was caught halfway";
+    }
   }
   // Whatever the run made is whole and said so; nothing else is there.
   const std::vector<std::string> files = FilesAndDigestsBelow(share.backing());
@@ -590,15 +610,21 @@ TEST_P(StoppedWithCopiesInFlight, LeavesOnlyTheCopiesItReportsMadeAndEachWhole) 
   }
 }
 
-std::string StopRowName(const ::testing::TestParamInfo<std::tuple<StopCase, int>>& info) {
-  return std::string(std::get<0>(info.param).name) + "_j" + std::to_string(std::get<1>(info.param));
+std::string StopRowName(const ::testing::TestParamInfo<StopRow>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_j" +
+         std::to_string(std::get<2>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StoppedWithCopiesInFlight,
-                         ::testing::Combine(::testing::Values(StopCase{"Interrupt", SIGINT, 130},
-                                                              StopCase{"Terminate", SIGTERM, 143}),
-                                            ::testing::Values(1, kDeepQueue)),
-                         StopRowName);
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StoppedWithCopiesInFlight,
+    ::testing::Combine(
+        ::testing::Values(StopCase{"Interrupt", SIGINT, 130}, StopCase{"Terminate", SIGTERM, 143}),
+        // Small copies held at their close; copies larger than one block of the
+        // program held halfway through their bytes.
+        ::testing::Values(HoldCase{"AtClose", "--hold-close", "close-held", 4096, false},
+                          HoldCase{"Halfway", "--hold-write", "write-held", 3 << 20, true}),
+        ::testing::Values(1, kDeepQueue)),
+    StopRowName);
 
 // --- A network share ------------------------------------------------------------------
 
