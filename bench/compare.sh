@@ -484,6 +484,15 @@ section_share() {
     find "$served" -type f -delete
     share_mount
     printf "  the server's ceiling: %.0f small files a second (11,100 made by 64 threads)\n" "$rate"
+    local list_ms list_one_ms find_ms one=()
+    if "$build/src/cli/tressel-copy" --help | grep -q -- --jobs; then
+      one=(-j 1)
+    fi
+    list_ms=$(share_median_ms 0 "$build/src/cli/tressel-copy" --list "$share/fan")
+    list_one_ms=$(share_median_ms 0 "$build/src/cli/tressel-copy" "${one[@]}" --list "$share/fan")
+    find_ms=$(share_median_ms 0 find "$share/fan" -mindepth 1 -type d)
+    printf "  the listing alone, 1,110 folders: tressel-copy --list %.0f ms (-j 1: %.0f ms), find -type d %.0f ms\n" \
+      "$list_ms" "$list_one_ms" "$find_ms"
     for workload in "${workloads[@]}"; do
       case $workload in
         W1) share_workload W1 "one 4 KiB file into 1,110 folders" "$share/fan" 1 "$rate" \

@@ -564,8 +564,9 @@ TEST_P(StoppedWithCopiesInFlight, LeavesOnlyTheCopiesItReportsMadeAndEachWhole) 
   ASSERT_GT(run, 0);
   // Every worker holds a copy in flight.
   const std::size_t in_flight = static_cast<std::size_t>(OffersJobs() ? jobs : 1);
-  const bool caught = WaitFor(
-      [&] { return PathsOf(share.Events(), hold.event, share.mount()).size() >= in_flight; });
+  const std::string event = hold.event;
+  const bool caught =
+      WaitFor([&] { return PathsOf(share.Events(), event, share.mount()).size() >= in_flight; });
   const std::set<std::string> held = PathsOf(share.Events(), hold.event, share.mount());
   ::kill(run, c.signal);
   // The held calls answer only now, after the stop was asked for.
