@@ -3,17 +3,29 @@
 # same work, in one run on the same fixtures, and prints medians and ratios.
 #
 #   bash bench/compare.sh [BUILD_DIR [SECTION...]]
-#     BUILD_DIR defaults to build/default; SECTION is copy, listing, chains, cli or
-#     jobs (default: all five); RUNS=5 repetitions. The chains' 200,000 folders are made once and
-#     kept in CHAINS_DIR (default BUILD_DIR/bench-fixtures): removing that many folders
-#     takes minutes on some disks.
+#     BUILD_DIR defaults to build/default; SECTION is copy, listing, chains, cli, jobs
+#     or share (default: the first five); RUNS=5 repetitions. The chains' 200,000
+#     folders are made once and kept in CHAINS_DIR (default BUILD_DIR/bench-fixtures):
+#     removing that many folders takes minutes on some disks.
+#     share mounts a network share on this machine (tests/support/share_bed.sh: sftp-server
+#     behind socat, sshfs over four connections) at one-way delays SHARE_DELAYS (default
+#     "0 0.5 2.5" ms) and runs SHARE_WORKLOADS (default "W1 W2 W3") SHARE_RUNS times
+#     (default 3); one-at-a-time copies at 2.5 ms take minutes a run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=$(realpath "${1:-build/default}")
 runs=${RUNS:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tressel-compare-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# A share still mounted in the work folder goes first, or its files would be removed
+# through it.
+cleanup() {
+  if [[ -d $work/share-bed/.bed ]]; then
+    bash tests/support/share_bed.sh stop "$work/share-bed" || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 export TRESSEL_BENCH_DIR=$work
 
 # Median of the numbers on standard input, one per line.
@@ -360,6 +372,193 @@ section_jobs() {
   bash -c "$clean"
   /usr/bin/time -f "%M" -o "$work/jobs-peak.txt" "$tool" -q -j 64 "$wide" "${sources[0]}"
   printf "  %-46s %10d KiB peak\n" "-j 64" "$(cat "$work/jobs-peak.txt")"
+}
+
+# --- The network share --------------------------------------------------------------
+
+share_bed=tests/support/share_bed.sh
+
+# Mounts the share in $share_dir with $share_delay ms each way, its caches cold.
+share_mount() { bash "$share_bed" start "$share_dir" "$share_delay" >/dev/null; }
+share_unmount() { bash "$share_bed" stop "$share_dir"; }
+
+# Median wall-clock ms of SHARE_RUNS runs of the command, each on a share mounted
+# afresh with none of the copies there (removed on the server, not timed), then the
+# count of files the last run left on the server: EXPECTED or a warning.
+share_median_ms() {  # EXPECTED COMMAND...
+  local expected=$1 i start end made
+  shift
+  for ((i = 0; i < share_runs; i++)); do
+    share_unmount
+    find "$share_dir/export" -type f -delete
+    share_mount
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+    made=$(find "$share_dir/export" -type f | wc -l)
+    if ((made != expected)); then
+      echo "  warning: $* left $made files, not $expected" >&2
+    fi
+  done | median
+}
+
+# The recipes that tressel-copy is measured against, each with one flush at the end as
+# tressel-copy flushes: TREE SOURCE...
+share_find_cp() {
+  local tree=$1
+  shift
+  find "$tree" -mindepth 1 -type d -exec cp "$@" {} ';' && sync -f "$tree"
+}
+share_xargs_cp() {  # JOBS TREE SOURCE...
+  local jobs=$1 tree=$2
+  shift 2
+  find "$tree" -mindepth 1 -type d -print0 | xargs -0 -P "$jobs" -I{} cp "$@" {} &&
+    sync -f "$tree"
+}
+share_parallel_cp() {  # TREE SOURCE...
+  local tree=$1
+  shift
+  find "$tree" -mindepth 1 -type d -print0 | parallel --will-cite -0 -j 64 cp "$@" {} &&
+    sync -f "$tree"
+}
+
+# The server's ceiling: small files made through the share by 64 threads of one loop,
+# each taking whole folders in turn, every connection busy. Prints files per second.
+share_ceiling() {  # TREE FILES_PER_FOLDER
+  python3 - "$1" "$2" <<'PY'
+import os, queue, sys, threading, time
+tree, per_folder = sys.argv[1], int(sys.argv[2])
+folders = queue.Queue()
+for parent, subfolders, _ in os.walk(tree):
+    for name in subfolders:
+        folders.put(os.path.join(parent, name))
+count = folders.qsize() * per_folder
+block = b"c" * 4096
+def work():
+    while True:
+        try:
+            folder = folders.get_nowait()
+        except queue.Empty:
+            return
+        for i in range(per_folder):
+            fd = os.open(os.path.join(folder, f"ceiling-{i}.dat"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+            os.write(fd, block)
+            os.close(fd)
+start = time.monotonic()
+threads = [threading.Thread(target=work) for _ in range(64)]
+for t in threads: t.start()
+for t in threads: t.join()
+os.sync()
+print(count / (time.monotonic() - start))
+PY
+}
+
+# LABEL MS BEST_PEER_MS CEILING_MS (0: none)
+share_row() {
+  awk -v label="$1" -v ms="$2" -v best="$3" -v ceiling="$4" 'BEGIN {
+    printf "  %-40s %10.1f ms   %5.2fx the best peer", label, ms, ms / best
+    if (ceiling > 0) printf ", %5.2fx the ceiling", ms / ceiling
+    printf "\n"}'
+}
+
+share_workload() {  # NAME TEXT TREE FILES_PER_FOLDER CEILING_RATE SOURCE...
+  local name=$1 text=$2 tree=$3 per_folder=$4 rate=$5
+  shift 5
+  local folders expected
+  folders=$(find "$tree" -mindepth 1 -type d | wc -l)
+  expected=$((folders * $#))
+  local tool="$build/src/cli/tressel-copy" one=()
+  if "$tool" --help | grep -q -- --jobs; then
+    one=(-j 1)
+  fi
+  local ours single find_t x16 x64 par
+  ours=$(share_median_ms "$expected" "$tool" -q "$tree" "$@")
+  single=$(share_median_ms "$expected" "$tool" -q "${one[@]}" "$tree" "$@")
+  find_t=$(share_median_ms "$expected" share_find_cp "$tree" "$@")
+  x16=$(share_median_ms "$expected" share_xargs_cp 16 "$tree" "$@")
+  x64=$(share_median_ms "$expected" share_xargs_cp 64 "$tree" "$@")
+  par=$(share_median_ms "$expected" share_parallel_cp "$tree" "$@")
+  local best ceiling=0
+  best=$(printf '%s\n' "$find_t" "$x16" "$x64" "$par" | sort -n | head -1)
+  if [[ $rate != 0 ]]; then
+    ceiling=$(awk -v n=$((folders * $#)) -v r="$rate" 'BEGIN {print n / r * 1000}')
+  fi
+  echo " $name: $text (listing included; ratios against the best peer, and against the server's ceiling)"
+  if ((${#one[@]} > 0)); then
+    share_row "tressel-copy (default -j)" "$ours" "$best" "$ceiling"
+    share_row "tressel-copy -j 1" "$single" "$best" "$ceiling"
+  else
+    share_row "tressel-copy (one copy at a time)" "$ours" "$best" "$ceiling"
+    share_row "tressel-copy, again" "$single" "$best" "$ceiling"
+  fi
+  share_row "find -exec cp + sync -f" "$find_t" "$best" "$ceiling"
+  share_row "xargs -0 -P 16 cp + sync -f" "$x16" "$best" "$ceiling"
+  share_row "xargs -0 -P 64 cp + sync -f" "$x64" "$best" "$ceiling"
+  share_row "parallel -j 64 cp + sync -f" "$par" "$best" "$ceiling"
+  if [[ $rate != 0 ]]; then
+    share_row "the server's ceiling (64 files in flight)" "$ceiling" "$best" "$ceiling"
+  fi
+  awk -v o="$ours" -v b="$best" -v s="$single" 'BEGIN {
+    printf "  tressel-copy: %.2fx as fast as the best peer; %.2fx as fast as one copy at a time\n", b / o, s / o}'
+}
+
+section_share() {
+  local delays=(${SHARE_DELAYS:-0 0.5 2.5}) workloads=(${SHARE_WORKLOADS:-W1 W2 W3})
+  share_runs=${SHARE_RUNS:-3}
+  share_dir=$work/share-bed
+  mkdir -p "$share_dir"
+  local status=0
+  bash "$share_bed" start "$share_dir" 0 >/dev/null || status=$?
+  if ((status == 77)); then
+    echo "== Network share: skipped (FUSE cannot mount here) =="
+    return 0
+  fi
+  ((status == 0)) || return 1
+  share_unmount
+  # The fixtures are made on the server's side, before any mount has seen them.
+  local served=$share_dir/export sources=() big=$work/share-64MiB.bin i
+  mkdir -p "$served/fan" "$served/big" "$work/share-sources"
+  (cd "$served/fan" && mkdir -p {0..9}/{0..9}/{0..9})
+  for ((i = 0; i < 20; i++)); do mkdir -p "$served/big/$(printf '%02d' "$i")"; done
+  for i in 0 1 2 3 4 5 6 7 8 9; do
+    head -c 4096 /dev/urandom >"$work/share-sources/source-$i.dat"
+    sources+=("$work/share-sources/source-$i.dat")
+  done
+  head -c $((64 << 20)) /dev/urandom >"$big"
+  local share=$share_dir/share delay rate workload
+  for delay in "${delays[@]}"; do
+    share_delay=$delay
+    echo "== Network share: sftp-server behind socat, sshfs over 4 connections, $delay ms each way =="
+    find "$served" -type f -delete
+    share_mount
+    rate=$(share_ceiling "$share/fan" 10)
+    share_unmount
+    find "$served" -type f -delete
+    share_mount
+    printf "  the server's ceiling: %.0f small files a second (11,100 made by 64 threads)\n" "$rate"
+    local list_ms list_one_ms find_ms one=()
+    if "$build/src/cli/tressel-copy" --help | grep -q -- --jobs; then
+      one=(-j 1)
+    fi
+    list_ms=$(share_median_ms 0 "$build/src/cli/tressel-copy" --list "$share/fan")
+    list_one_ms=$(share_median_ms 0 "$build/src/cli/tressel-copy" "${one[@]}" --list "$share/fan")
+    find_ms=$(share_median_ms 0 find "$share/fan" -mindepth 1 -type d)
+    printf "  the listing alone, 1,110 folders: tressel-copy --list %.0f ms (-j 1: %.0f ms), find -type d %.0f ms\n" \
+      "$list_ms" "$list_one_ms" "$find_ms"
+    for workload in "${workloads[@]}"; do
+      case $workload in
+        W1) share_workload W1 "one 4 KiB file into 1,110 folders" "$share/fan" 1 "$rate" \
+              "${sources[0]}" ;;
+        W2) share_workload W2 "ten 4 KiB files into 1,110 folders" "$share/fan" 10 "$rate" \
+              "${sources[@]}" ;;
+        W3) share_workload W3 "one 64 MiB file into 20 folders" "$share/big" 1 0 "$big" ;;
+        *) echo "  unknown workload $workload" >&2; return 1 ;;
+      esac
+    done
+    share_unmount
+  done
+  rm -f "$big"
 }
 
 shift $(($# > 0 ? 1 : 0))

@@ -27,6 +27,10 @@ packages=(
   python3 time
   # Load beside the window and process tests, to try them as a busy CI machine runs them.
   stress-ng
+  # The network-share bed (sftp-server behind socat, mounted with sshfs), the
+  # fault-injecting FUSE file system of the process tests, and the parallel recipes
+  # that the share benchmarks compare against.
+  sshfs openssh-sftp-server socat fuse3 libfuse3-dev parallel
   # The Debian package and its checks.
   dpkg-dev file help2man lintian desktop-file-utils appstream bash-completion man-db
   # The Windows build of the Qt-free program and its tests under Wine.
