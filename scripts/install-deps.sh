@@ -29,6 +29,8 @@ packages=(
   stress-ng
   # The Debian package and its checks.
   dpkg-dev file help2man lintian desktop-file-utils appstream bash-completion man-db
+  # gio launch starts the menu entry as a desktop does.
+  libglib2.0-bin
   # The Windows build of the Qt-free program and its tests under Wine.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )
