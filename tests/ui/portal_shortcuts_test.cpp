@@ -44,6 +44,7 @@ struct PortalScript {
   bool createListsAll = false;
   uint bindCode = 0;
   bool bindListsAll = false;
+  bool createAnswers = true;  // false: the desktop is still asking the user
 };
 
 }  // namespace
@@ -101,6 +102,12 @@ class FakePortal : public QObject, protected QDBusContext {
     }
     // Before the reply, as a quick portal may: only a subscription made before the
     // call sees it.
+    if (!m_script.createAnswers) {
+      m_unanswered = options;
+      m_unansweredSender = senderPart();
+      m_unansweredResults = results;
+      return QDBusObjectPath(requestPath(options));
+    }
     return respond(options, m_script.createCode, results);
   }
 
@@ -117,16 +124,25 @@ class FakePortal : public QObject, protected QDBusContext {
 
   void Ping() {}
 
+ public:
+  // Answers the CreateSession that was left unanswered, from this connection.
+  void answerNow() { respond(m_unanswered, 0, m_unansweredResults, m_unansweredSender); }
+
  private:
   QString senderPart() const {
     QString sender = message().service().mid(1);
     return sender.replace(QLatin1Char('.'), QLatin1Char('_'));
   }
 
-  QDBusObjectPath respond(const QVariantMap& options, uint code, const QVariantMap& results) {
-    const QString request =
-        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-            .arg(senderPart(), options.value(QStringLiteral("handle_token")).toString());
+  QString requestPath(const QVariantMap& options, const QString& sender = QString()) const {
+    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+        .arg(sender.isEmpty() ? senderPart() : sender,
+             options.value(QStringLiteral("handle_token")).toString());
+  }
+
+  QDBusObjectPath respond(const QVariantMap& options, uint code, const QVariantMap& results,
+                          const QString& sender = QString()) {
+    const QString request = requestPath(options, sender);
     QDBusMessage response = QDBusMessage::createSignal(
         request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
     response << code << results;
@@ -136,6 +152,9 @@ class FakePortal : public QObject, protected QDBusContext {
 
   QDBusConnection m_bus;
   PortalScript m_script;
+  QVariantMap m_unanswered;
+  QVariantMap m_unansweredResults;
+  QString m_unansweredSender;
 };
 
 // Two sessions fail on a bus without a portal; the notice must appear once.
@@ -167,6 +186,7 @@ class PortalShortcutsTest : public QObject {
   void backendFollowsTheSession();
   void answers_data();
   void answers();
+  void closesASessionStillBeingMade();
   void noPortalOnTheBus();
   void portalWithoutGlobalShortcuts();
   void unavailabilityIsSaidOncePerStart();
@@ -309,6 +329,23 @@ void PortalShortcutsTest::answers() {
   // The keys are let go with the session.
   session.reset();
   QTRY_COMPARE_WITH_TIMEOUT(m_portal->session.closes, 1, 30000);
+}
+
+void PortalShortcutsTest::closesASessionStillBeingMade() {
+  PortalScript script;
+  script.createAnswers = false;
+  m_portal = std::make_unique<FakePortal>(*m_portalBus, script);
+  QVERIFY(
+      m_portalBus->registerObject(kPortalPath, m_portal.get(), QDBusConnection::ExportAllSlots));
+  QVERIFY(m_portalBus->registerService(kPortalService));
+  auto session = startedSession();
+  QTRY_COMPARE_WITH_TIMEOUT(m_portal->created.size(), 1, 30000);
+  // The desktop may hold the keys before it answers: they are let go at once, and
+  // once more when the answer comes, in case the desktop missed the first Close.
+  session.reset();
+  QTRY_COMPARE_WITH_TIMEOUT(m_portal->session.closes, 1, 30000);
+  m_portal->answerNow();
+  QTRY_COMPARE_WITH_TIMEOUT(m_portal->session.closes, 2, 30000);
 }
 
 void PortalShortcutsTest::noPortalOnTheBus() {

@@ -1,5 +1,6 @@
 #include "ui/hotkeys/portal_shortcuts.h"
 
+#include <QCoreApplication>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -72,8 +73,8 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& s
   return argument;
 }
 
-PortalShortcuts::PortalShortcuts(QDBusConnection bus, QObject* parent)
-    : QObject(parent), m_bus(std::move(bus)) {
+PortalShortcuts::PortalShortcuts(QDBusConnection bus, QString sessionToken, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus)), m_sessionToken(std::move(sessionToken)) {
   qDBusRegisterMetaType<PortalShortcut>();
   qDBusRegisterMetaType<PortalShortcutList>();
 }
@@ -83,13 +84,18 @@ PortalShortcuts::~PortalShortcuts() {
                    this, SLOT(onActivated(QDBusMessage)));
   if (!m_createRequest.isEmpty()) {
     stopAwaiting(m_createRequest, SLOT(onCreateResponse(QDBusMessage)));
+    if (QCoreApplication::instance() != nullptr) {
+      new LateSessionCloser(m_bus, m_createRequest, QCoreApplication::instance());
+    }
   }
   if (!m_bindRequest.isEmpty()) {
     stopAwaiting(m_bindRequest, SLOT(onBindResponse(QDBusMessage)));
   }
-  if (!m_session.isEmpty()) {
-    // Lets go of the keys; nobody waits for the answer.
-    m_bus.send(QDBusMessage::createMethodCall(kPortalService, m_session, kSessionInterface,
+  // Lets go of the keys; nobody waits for the answer. A session still being made
+  // has the path its token gives it: the desktop may hold the keys before it answers.
+  const QString session = !m_session.isEmpty() ? m_session : m_pendingSession;
+  if (!session.isEmpty()) {
+    m_bus.send(QDBusMessage::createMethodCall(kPortalService, session, kSessionInterface,
                                               QStringLiteral("Close")));
   }
 }
@@ -123,12 +129,16 @@ void PortalShortcuts::start() {
           });
 }
 
-QString PortalShortcuts::awaitResponse(const QString& token, const char* slot) {
+QString PortalShortcuts::handlePath(const QString& kind, const QString& token) const {
   QString sender = m_bus.baseService();
   sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0);
   sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-  const QString path =
-      kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+  return kPortalPath + QLatin1Char('/') + kind + QLatin1Char('/') + sender + QLatin1Char('/') +
+         token;
+}
+
+QString PortalShortcuts::awaitResponse(const QString& token, const char* slot) {
+  const QString path = handlePath(QStringLiteral("request"), token);
   // A slot taking the whole message: the answer's arguments are read below.
   m_bus.connect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), this, slot);
   return path;
@@ -144,10 +154,11 @@ void PortalShortcuts::createSession() {
                 SLOT(onActivated(QDBusMessage)));
   const QString token = nextRequestToken();
   m_createRequest = awaitResponse(token, SLOT(onCreateResponse(QDBusMessage)));
+  m_pendingSession = handlePath(QStringLiteral("session"), m_sessionToken);
   QDBusMessage call = QDBusMessage::createMethodCall(
       kPortalService, kPortalPath, kShortcutsInterface, QStringLiteral("CreateSession"));
   call << QVariantMap{{QStringLiteral("handle_token"), token},
-                      {QStringLiteral("session_handle_token"), QString::fromLatin1(kSessionToken)},
+                      {QStringLiteral("session_handle_token"), m_sessionToken},
                       {QStringLiteral("shortcuts"), QVariant::fromValue(m_shortcuts)}};
   auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -157,6 +168,7 @@ void PortalShortcuts::createSession() {
             if (reply.isError()) {
               stopAwaiting(m_createRequest, SLOT(onCreateResponse(QDBusMessage)));
               m_createRequest.clear();
+              m_pendingSession.clear();
               fail(QStringLiteral("the desktop portal offers no global shortcuts (%1)")
                        .arg(reply.error().name()));
             }
@@ -166,6 +178,7 @@ void PortalShortcuts::createSession() {
 void PortalShortcuts::onCreateResponse(const QDBusMessage& message) {
   stopAwaiting(m_createRequest, SLOT(onCreateResponse(QDBusMessage)));
   m_createRequest.clear();
+  m_pendingSession.clear();
   const QList<QVariant> arguments = message.arguments();
   const uint code = arguments.value(0, 2u).toUInt();
   const QVariantMap results = qdbus_cast<QVariantMap>(arguments.value(1));
@@ -263,6 +276,25 @@ void PortalShortcuts::fail(const QString& reason) {
   }
   m_failed = true;
   emit unavailable(reason);
+}
+
+LateSessionCloser::LateSessionCloser(QDBusConnection bus, QString request, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus)), m_request(std::move(request)) {
+  m_bus.connect(kPortalService, m_request, kRequestInterface, QStringLiteral("Response"), this,
+                SLOT(onResponse(QDBusMessage)));
+}
+
+void LateSessionCloser::onResponse(const QDBusMessage& message) {
+  m_bus.disconnect(kPortalService, m_request, kRequestInterface, QStringLiteral("Response"), this,
+                   SLOT(onResponse(QDBusMessage)));
+  const QList<QVariant> arguments = message.arguments();
+  const QString session =
+      pathText(qdbus_cast<QVariantMap>(arguments.value(1)).value(QStringLiteral("session_handle")));
+  if (arguments.value(0, 2u).toUInt() == 0 && !session.isEmpty()) {
+    m_bus.send(QDBusMessage::createMethodCall(kPortalService, session, kSessionInterface,
+                                              QStringLiteral("Close")));
+  }
+  deleteLater();
 }
 
 }  // namespace tressel::ui

@@ -38,7 +38,9 @@ class PortalShortcuts : public QObject {
   // The token under which the desktop keeps this program's keys between runs.
   static constexpr char kSessionToken[] = "tressel";
 
-  explicit PortalShortcuts(QDBusConnection bus, QObject* parent = nullptr);
+  explicit PortalShortcuts(QDBusConnection bus,
+                           QString sessionToken = QString::fromLatin1(kSessionToken),
+                           QObject* parent = nullptr);
   ~PortalShortcuts() override;
 
   PortalShortcuts(const PortalShortcuts&) = delete;
@@ -68,18 +70,39 @@ class PortalShortcuts : public QObject {
   // Subscribes `slot` to the Response of the request made with `token`, before the
   // call that makes it; returns the request's path.
   QString awaitResponse(const QString& token, const char* slot);
+  // The path the portal gives a request or session ("request", "session") of ours.
+  QString handlePath(const QString& kind, const QString& token) const;
   void stopAwaiting(const QString& path, const char* slot);
   bool listsAll(const QVariantMap& results) const;
   void fail(const QString& reason);
 
   QDBusConnection m_bus;
+  QString m_sessionToken;
   PortalShortcutList m_shortcuts;
   QSet<QString> m_held;
   QString m_session;
+  QString m_pendingSession;  // while CreateSession has not answered
   QString m_createRequest;
   QString m_bindRequest;
   bool m_started = false;
   bool m_failed = false;
+};
+
+// Closes a session whose CreateSession had not answered when its keys were let go,
+// once the answer comes: a desktop still making the session may miss the first
+// Close and hold the keys on. It lives under the application object until then.
+class LateSessionCloser : public QObject {
+  Q_OBJECT
+
+ public:
+  LateSessionCloser(QDBusConnection bus, QString request, QObject* parent);
+
+ private slots:
+  void onResponse(const QDBusMessage& message);
+
+ private:
+  QDBusConnection m_bus;
+  QString m_request;
 };
 
 }  // namespace tressel::ui
