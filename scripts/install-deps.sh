@@ -25,6 +25,13 @@ packages=(
   # A window manager that frames windows as ICCCM says, for the placement tests.
   openbox
   python3 time
+  # F6 and F7 on Wayland: the portal's global shortcuts over D-Bus, the clipboard read
+  # through the data-control protocol (wayland-scanner makes its client code). The
+  # Wayland bed of the hot-key tests: KWin on a virtual output with its shortcut
+  # daemon, the portal with KDE's backend, Qt's Wayland platform, KWin's fake-input
+  # protocol for keys, and wl-copy for a clipboard owned by another client.
+  libwayland-dev libwayland-bin kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde
+  qt6-wayland qtwayland5 plasma-wayland-protocols wl-clipboard
   # Load beside the window and process tests, to try them as a busy CI machine runs them.
   stress-ng
   # The Debian package and its checks.
