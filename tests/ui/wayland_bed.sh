@@ -14,7 +14,16 @@ if [[ -z $kwin ]]; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The portal's document store mounts a file system in the runtime folder and may
+# not have let it go yet when the bus ends.
+cleanup() {
+  if mountpoint -q "$work/runtime/doc" 2>/dev/null; then
+    fusermount3 -u -z "$work/runtime/doc" 2>/dev/null || umount -l "$work/runtime/doc" || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
 mkdir -m 700 "$work/runtime"
 mkdir "$work/home"
 # The packaged binary carries a file capability; where that lies outside the

@@ -18,13 +18,17 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "ui/hotkeys/application_hot_key.h"
+#include "ui/hotkeys/background_clipboard.h"
+#include "ui/hotkeys/clipboard_text.h"
 #include "ui/hotkeys/portal_shortcuts.h"
 
 using tressel::ui::ApplicationHotKey;
 using tressel::ui::HotKeyCode;
 using tressel::ui::PortalShortcuts;
+using tressel::ui::QtClipboard;
 using tressel::ui::registerApplicationHotKey;
 
 namespace {
@@ -101,9 +105,13 @@ int RunF6Holder(int argc, char** argv) {
 // Another process of this test in `mode`, once it has said READY.
 class Helper {
  public:
-  explicit Helper(const char* mode) {
+  explicit Helper(const char* mode)
+      : Helper(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)}) {}
+  Helper(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
+    m_process.start(program, arguments);
+    m_process.write(input);
+    m_process.closeWriteChannel();
   }
   ~Helper() {
     m_process.kill();
@@ -142,6 +150,8 @@ class WaylandHotKeyTest : public QObject {
   void firesWhileAModalDialogIsOpen();
   void releasesTheKeysWhenDestroyed();
   void keyHeldByAnotherProgramLeavesTheOtherWorking();
+  void readsTheClipboardWhileAnotherProgramHasTheFocus_data();
+  void readsTheClipboardWhileAnotherProgramHasTheFocus();
 
  private:
   void registerKeys();
@@ -248,6 +258,48 @@ void WaylandHotKeyTest::keyHeldByAnotherProgramLeavesTheOtherWorking() {
   QVERIFY(pressKeys({QString::number(kF6Code), QString::number(kF7Code)}));
   QTRY_COMPARE_WITH_TIMEOUT(f7.size(), 1, kDeadline);
   QVERIFY(m_f7->registered());
+}
+
+void WaylandHotKeyTest::readsTheClipboardWhileAnotherProgramHasTheFocus_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QStringList>("formats");
+  QTest::addColumn<QByteArray>("text");
+  const QByteArray persian("/srv/\xd9\xbe\xd9\x88\xd8\xb4\xd9\x87");
+  QTest::newRow("UTF-8") << persian
+                         << QStringList{"text/plain;charset=utf-8", "UTF8_STRING", "image/png"}
+                         << persian;
+  QTest::newRow("text/plain") << QByteArray("/srv/a b\n") << QStringList{"text/plain"}
+                              << QByteArray("/srv/a b\n");
+  QTest::newRow("another charset")
+      << QByteArray("/srv/caf\xe9") << QStringList{"text/plain;charset=ISO-8859-1"}
+      << QByteArray("/srv/caf\xc3\xa9");
+  // The core cuts at the first NUL; the bytes come as the owner wrote them.
+  QTest::newRow("NUL inside") << QByteArray("/srv\0tail", 9) << QStringList{"text/plain"}
+                              << QByteArray("/srv\0tail", 9);
+  QTest::newRow("no text") << QByteArray("\x89PNG\r\n") << QStringList{"image/png"} << QByteArray();
+  // A file manager's Copy: a list of files is no text the user copied.
+  QTest::newRow("a file list") << QByteArray("file:///srv/a\r\n")
+                               << QStringList{"text/uri-list", "x-special/gnome-copied-files"}
+                               << QByteArray();
+}
+
+void WaylandHotKeyTest::readsTheClipboardWhileAnotherProgramHasTheFocus() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QStringList, formats);
+  QFETCH(QByteArray, text);
+  QVERIFY(tressel::ui::backgroundClipboardAvailable());
+  Helper holder(kFocusHolderMode);
+  QVERIFY(holder.ready());
+  QtClipboard clipboard;
+  // A marker first, so that the case's own data is seen to replace something.
+  const std::string marker = std::string("marker ") + QTest::currentDataTag();
+  Helper markerOwner(QStringLiteral(TRESSEL_WAYLAND_CLIPBOARD_OWNER), {"text/plain"},
+                     QByteArray::fromStdString(marker));
+  QVERIFY(markerOwner.waitForLine("OWNED"));
+  QCOMPARE(clipboard.Text(), marker);
+  Helper owner(QStringLiteral(TRESSEL_WAYLAND_CLIPBOARD_OWNER), formats, bytes);
+  QVERIFY(owner.waitForLine("OWNED"));
+  QCOMPARE(QByteArray::fromStdString(clipboard.Text()), text);
 }
 
 int main(int argc, char** argv) {

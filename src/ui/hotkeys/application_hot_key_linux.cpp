@@ -8,6 +8,7 @@
 
 #include "ui/hotkeys/application_hot_key.h"
 #include "ui/hotkeys/application_hot_key_backends.h"
+#include "ui/hotkeys/background_clipboard.h"
 #include "ui/hotkeys/hot_key_backend.h"
 #include "ui/hotkeys/portal_shortcuts.h"
 
@@ -75,7 +76,15 @@ std::unique_ptr<ApplicationHotKey> registerApplicationHotKey(HotKeyCode key, QOb
     case HotKeyBackend::X11Grab:
       return makeX11ApplicationHotKey(key, parent);
     case HotKeyBackend::Portal:
-      return makePortalApplicationHotKey(key, parent);
+      // The keys read the clipboard while another program has the focus, which a
+      // Wayland compositor allows only through data-control: without it they would
+      // always find it empty.
+      if (backgroundClipboardAvailable()) {
+        return makePortalApplicationHotKey(key, parent);
+      }
+      reportHotKeysUnavailable(
+          QStringLiteral("the compositor lets no program read the clipboard in the background"));
+      break;
     case HotKeyBackend::None:
       // The offscreen platform is no desktop at all, nothing to say of it.
       if (const QString platform = QGuiApplication::platformName();
