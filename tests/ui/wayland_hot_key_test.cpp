@@ -4,6 +4,7 @@
 // repeats, a key another program holds leaves the other working, a modal dialog
 // does not stop them, and the keys are let go with their objects.
 #include <QApplication>
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -152,6 +153,7 @@ class WaylandHotKeyTest : public QObject {
   void keyHeldByAnotherProgramLeavesTheOtherWorking();
   void readsTheClipboardWhileAnotherProgramHasTheFocus_data();
   void readsTheClipboardWhileAnotherProgramHasTheFocus();
+  void readsWhatThisProgramCopied();
 
  private:
   void registerKeys();
@@ -300,6 +302,16 @@ void WaylandHotKeyTest::readsTheClipboardWhileAnotherProgramHasTheFocus() {
   Helper owner(QStringLiteral(TRESSEL_WAYLAND_CLIPBOARD_OWNER), formats, bytes);
   QVERIFY(owner.waitForLine("OWNED"));
   QCOMPARE(QByteArray::fromStdString(clipboard.Text()), text);
+}
+
+void WaylandHotKeyTest::readsWhatThisProgramCopied() {
+  // A notice's Ctrl+C, then F7: the text is this program's own.
+  QtClipboard clipboard;
+  m_window->activateWindow();
+  QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() != nullptr; }, kDeadline));
+  QGuiApplication::clipboard()->setText(QStringLiteral("/srv/own"));
+  QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->ownsClipboard(), kDeadline);
+  QCOMPARE(clipboard.Text(), std::string("/srv/own"));
 }
 
 int main(int argc, char** argv) {
