@@ -25,6 +25,13 @@ packages=(
   # A window manager that frames windows as ICCCM says, for the placement tests.
   openbox
   python3 time
+  # F6 and F7 on Wayland: the portal's global shortcuts over D-Bus, the clipboard read
+  # through the data-control protocol (wayland-scanner makes its client code). The
+  # Wayland bed of the hot-key tests: KWin on a virtual output with its shortcut
+  # daemon, the portal with KDE's backend, Qt's Wayland platform, KWin's fake-input
+  # protocol for keys, and wl-copy for a clipboard owned by another client.
+  libwayland-dev libwayland-bin kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde
+  qt6-wayland qtwayland5 plasma-wayland-protocols wl-clipboard
   # Load beside the window and process tests, to try them as a busy CI machine runs them.
   stress-ng
   # The network-share bed (sftp-server behind socat, mounted with sshfs), the
@@ -33,6 +40,8 @@ packages=(
   sshfs openssh-sftp-server socat fuse3 libfuse3-dev parallel
   # The Debian package and its checks.
   dpkg-dev file help2man lintian desktop-file-utils appstream bash-completion man-db
+  # gio launch starts the menu entry as a desktop does.
+  libglib2.0-bin
   # The Windows build of the Qt-free program and its tests under Wine.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )

@@ -13,9 +13,15 @@ enum class HotKeyCode { F6, F7 };
 // program is open. It is delivered through the event loop, never from inside the
 // platform's event dispatch, so a handler may open a modal dialog.
 //
-// A key that another program already holds, or that the platform cannot grab
-// (Wayland, the offscreen platform), stays silent: registered() is then false and
-// nothing is reported.
+// A key that another program already holds, or that the platform cannot grab (the
+// offscreen platform, a desktop without the portal's global shortcuts), stays
+// silent: registered() is then false. A whole desktop without a way is said once
+// per start on standard error; a single busy key is not reported.
+//
+// Linux chooses its backend at start: an X grab in a plain X11 session, where
+// registered() is known at once; the desktop portal on Wayland, also under Xwayland,
+// where registered() turns true with the first press, because the portal's answer
+// may claim a key that another program holds.
 class ApplicationHotKey : public QObject {
   Q_OBJECT
 

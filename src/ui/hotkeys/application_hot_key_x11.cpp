@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui/hotkeys/application_hot_key.h"
+#include "ui/hotkeys/application_hot_key_backends.h"
 #include "ui/x11/xcb_reply.h"
 
 namespace tressel::ui {
@@ -84,7 +85,7 @@ xcb_connection_t* qtConnection() {
 class X11ApplicationHotKey final : public ApplicationHotKey, public QAbstractNativeEventFilter {
  public:
   X11ApplicationHotKey(HotKeyCode key, QObject* parent) : ApplicationHotKey(key, parent) {
-    // Under the offscreen platform or Wayland there is no X connection: no grab.
+    // Without an X connection there is nothing to grab.
     xcb_connection_t* connection = qtConnection();
     if (connection == nullptr) {
       return;
@@ -207,7 +208,7 @@ class X11ApplicationHotKey final : public ApplicationHotKey, public QAbstractNat
 
 }  // namespace
 
-std::unique_ptr<ApplicationHotKey> registerApplicationHotKey(HotKeyCode key, QObject* parent) {
+std::unique_ptr<ApplicationHotKey> makeX11ApplicationHotKey(HotKeyCode key, QObject* parent) {
   return std::make_unique<X11ApplicationHotKey>(key, parent);
 }
 

@@ -4,6 +4,10 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "ui/hotkeys/background_clipboard.h"
 
 namespace tressel::ui {
 
@@ -23,6 +27,14 @@ bool holdsPlainText(const QMimeData& data) {
 // Qt's clipboard never fails to open on X11 (an owner that does not answer gives an
 // empty text), so this never throws core::ClipboardError there.
 std::string QtClipboard::Text() {
+  // On Wayland Qt sees the clipboard only while a window of ours has the focus. What
+  // this program copied itself Qt has at hand; asked for it through data-control,
+  // the answer would need this very thread to serve it.
+  if (!QGuiApplication::clipboard()->ownsClipboard()) {
+    if (std::optional<std::string> text = backgroundClipboardText()) {
+      return *std::move(text);
+    }
+  }
   const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
   if (data == nullptr || !holdsPlainText(*data)) {
     return {};
