@@ -31,7 +31,7 @@ packages=(
   # daemon, the portal with KDE's backend, Qt's Wayland platform, KWin's fake-input
   # protocol for keys, and wl-copy for a clipboard owned by another client.
   libwayland-dev libwayland-bin kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde
-  qt6-wayland qtwayland5 plasma-wayland-protocols wl-clipboard
+  qt6-wayland qtwayland5 plasma-wayland-protocols
   # Load beside the window and process tests, to try them as a busy CI machine runs them.
   stress-ng
   # The network-share bed (sftp-server behind socat, mounted with sshfs), the
