@@ -29,7 +29,7 @@ packages=(
   # through the data-control protocol (wayland-scanner makes its client code). The
   # Wayland bed of the hot-key tests: KWin on a virtual output with its shortcut
   # daemon, the portal with KDE's backend, Qt's Wayland platform, KWin's fake-input
-  # protocol for keys, and wl-copy for a clipboard owned by another client.
+  # protocol for keys.
   libwayland-dev libwayland-bin kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde
   qt6-wayland qtwayland5 plasma-wayland-protocols
   # Load beside the window and process tests, to try them as a busy CI machine runs them.
