@@ -154,6 +154,16 @@ std::optional<int> JobsValue(std::string_view text) {
   return value;
 }
 
+// The number of -j or --jobs: `attached` when the option carries it, else the next
+// argument, which `i` then moves past.
+std::optional<int> JobsArgument(std::optional<std::string_view> attached,
+                                std::span<const std::string_view> arguments, std::size_t& i) {
+  if (!attached && i + 1 < arguments.size()) {
+    attached = arguments[++i];
+  }
+  return attached ? JobsValue(*attached) : std::nullopt;
+}
+
 // --help and --version win over whatever else the line holds.
 Command Answer(Command::Mode mode) {
   Command command;
@@ -193,13 +203,8 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
         return UsageError{"--exclude needs a GLOB"};
       }
     } else if (argument == "--jobs" || argument.starts_with("--jobs=")) {
-      std::optional<std::string_view> value;
-      if (argument != "--jobs") {
-        value = argument.substr(7);
-      } else if (i + 1 < arguments.size()) {
-        value = arguments[++i];
-      }
-      const std::optional<int> jobs = value ? JobsValue(*value) : std::nullopt;
+      const std::optional<int> jobs = JobsArgument(
+          argument == "--jobs" ? std::nullopt : std::optional(argument.substr(7)), arguments, i);
       if (!jobs) {
         return UsageError{kJobsNeeded};
       }
@@ -214,13 +219,9 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
           return Answer(Command::Mode::kHelp);
         } else if (letter == 'j') {
           // The number follows, in the same argument (-j8, -nj8) or the next one.
-          std::optional<std::string_view> value;
-          if (at + 1 < letters.size()) {
-            value = letters.substr(at + 1);
-          } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-          }
-          const std::optional<int> jobs = value ? JobsValue(*value) : std::nullopt;
+          const std::optional<int> jobs = JobsArgument(
+              at + 1 < letters.size() ? std::optional(letters.substr(at + 1)) : std::nullopt,
+              arguments, i);
           if (!jobs) {
             return UsageError{kJobsNeeded};
           }

@@ -38,6 +38,24 @@ std::string DestinationPath(const std::string& folder_entry, const std::string& 
   return destination;
 }
 
+void TellOutcome(CopyObserver& observer, const CopyStep& step, CopyOutcome outcome,
+                 CopyTally& tally) {
+  switch (outcome) {
+    case CopyOutcome::kCopied:
+      ++tally.copied;
+      observer.Copied(step);
+      break;
+    case CopyOutcome::kSkippedSameFile:
+      ++tally.skipped_same;
+      observer.Skipped(step, SkipReason::kSameFile);
+      break;
+    case CopyOutcome::kSkippedExisting:
+      ++tally.skipped_existing;
+      observer.Skipped(step, SkipReason::kExists);
+      break;
+  }
+}
+
 CopyTally RunCopies(const CopyRunRequest& request) {
   const auto stop = [&request] { return request.stop_requested && request.stop_requested(); };
   CopyObserver& observer = request.observer;
@@ -63,20 +81,9 @@ CopyTally RunCopies(const CopyRunRequest& request) {
       const CopyStep step{source, destination, i, j};
       observer.CopyStarting(step);
       try {
-        switch (request.method.Copy(source, destination, request.file_progress, context)) {
-          case CopyOutcome::kCopied:
-            ++tally.copied;
-            observer.Copied(step);
-            break;
-          case CopyOutcome::kSkippedSameFile:
-            ++tally.skipped_same;
-            observer.Skipped(step, SkipReason::kSameFile);
-            break;
-          case CopyOutcome::kSkippedExisting:
-            ++tally.skipped_existing;
-            observer.Skipped(step, SkipReason::kExists);
-            break;
-        }
+        TellOutcome(observer, step,
+                    request.method.Copy(source, destination, request.file_progress, context),
+                    tally);
       } catch (const std::exception& error) {
         ++tally.failed;
         observer.Failed(step, error.what());

@@ -54,6 +54,10 @@ struct CopyRunParts {
 // silently (see CopyFile).
 void RunCopy(const CopyRunParts& parts);
 
+// Counts a copy's outcome in `tally` and tells `observer` of it.
+void TellOutcome(CopyObserver& observer, const CopyStep& step, CopyOutcome outcome,
+                 CopyTally& tally);
+
 // The folder entry directly followed by the source's file name.
 std::string DestinationPath(const std::string& folder_entry, const std::string& source_path);
 

@@ -239,20 +239,7 @@ void Tell(const ParallelCopyRequest& request, const std::vector<std::string>& so
     request.file_progress.SetMinimum(0);
     request.file_progress.SetMaximum(1);
     request.file_progress.SetPosition(1);
-    switch (copy.outcome) {
-      case CopyOutcome::kCopied:
-        ++tally.copied;
-        observer.Copied(step);
-        break;
-      case CopyOutcome::kSkippedSameFile:
-        ++tally.skipped_same;
-        observer.Skipped(step, SkipReason::kSameFile);
-        break;
-      case CopyOutcome::kSkippedExisting:
-        ++tally.skipped_existing;
-        observer.Skipped(step, SkipReason::kExists);
-        break;
-    }
+    TellOutcome(observer, step, copy.outcome, tally);
   }
 }
 
