@@ -136,7 +136,8 @@ struct RunRecord {
 };
 
 RunRecord RunWith(int jobs, const Sources& sources, const Folders& folders,
-            const std::map<std::string, std::string>& hold_until, std::function<bool()> stop = {}) {
+                  const std::map<std::string, std::string>& hold_until,
+                  std::function<bool()> stop = {}) {
   Ledger ledger;
   Transcript transcript;
   NoProgress progress;
@@ -155,7 +156,8 @@ RunRecord RunWith(int jobs, const Sources& sources, const Folders& folders,
 class ParallelCopyRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    sources_.paths = {"/s/one", "/s/two"};
+    // Bare names: a destination is the entry and the name on every platform.
+    sources_.paths = {"one", "two"};
     for (const char* folder : {"/t/a/", "/t/bad/", "/t/c/", "/t/same/", "/t/kept/", "/t/f/",
                                "/t/g/", "/t/h/", "/t/i/", "/t/j/"}) {
       folders_.entries.push_back(folder);
