@@ -44,7 +44,7 @@ class CopyReport final : public core::CopyObserver {
   ReportStyle style_;
   std::vector<std::int64_t> sizes_;
   TerminalProgress terminal_;
-  NoProgress silent_;
+  core::NoProgress silent_;
   long long folders_not_read_;
   int folders_ = 0;
   bool failed_ = false;

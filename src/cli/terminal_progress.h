@@ -37,12 +37,4 @@ class TerminalProgress final : public core::ProgressIndicator {
   std::chrono::steady_clock::time_point last_draw_{};
 };
 
-// Takes the progress of a copy and shows none.
-class NoProgress final : public core::ProgressIndicator {
- public:
-  void SetMinimum(std::int32_t) override {}
-  void SetMaximum(std::int32_t) override {}
-  void SetPosition(std::int32_t) override {}
-};
-
 }  // namespace tressel::cli

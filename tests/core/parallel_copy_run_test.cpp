@@ -70,13 +70,6 @@ class Transcript : public core::CopyObserver {
   void Add(std::string line) { lines.push_back(std::move(line)); }
 };
 
-class NoProgress : public core::ProgressIndicator {
- public:
-  void SetMinimum(std::int32_t) override {}
-  void SetMaximum(std::int32_t) override {}
-  void SetPosition(std::int32_t) override {}
-};
-
 // What the fake copies of one run share: which destinations are done, and a gate
 // that holds chosen destinations until others are done.
 struct Ledger {
@@ -140,7 +133,7 @@ RunRecord RunWith(int jobs, const Sources& sources, const Folders& folders,
                   std::function<bool()> stop = {}) {
   Ledger ledger;
   Transcript transcript;
-  NoProgress progress;
+  core::NoProgress progress;
   RunRecord run;
   core::RunCopiesInParallel({sources, folders,
                              [&]() -> std::unique_ptr<core::CopyMethod> {

@@ -44,13 +44,6 @@ struct Batch {
   std::vector<FolderDone> folders;
 };
 
-class NoProgress final : public ProgressIndicator {
- public:
-  void SetMinimum(std::int32_t) override {}
-  void SetMaximum(std::int32_t) override {}
-  void SetPosition(std::int32_t) override {}
-};
-
 // The run's shared state: which folder comes next, what is done and not yet told.
 class FolderQueue {
  public:

@@ -13,4 +13,12 @@ class ProgressIndicator {
   virtual void SetPosition(std::int32_t value) = 0;
 };
 
+// Takes the progress of a copy and shows none.
+class NoProgress final : public ProgressIndicator {
+ public:
+  void SetMinimum(std::int32_t) override {}
+  void SetMaximum(std::int32_t) override {}
+  void SetPosition(std::int32_t) override {}
+};
+
 }  // namespace tressel::core
