@@ -18,8 +18,6 @@
 #include "core/copy/parallel_copy_run.h"
 #include "core/listing/collect_subfolders.h"
 #include "core/listing/list_views.h"
-#include "core/listing/listed_folders.h"
-#include "core/listing/memory_folder_list.h"
 #include "platform/directory.h"
 #include "platform/file_system_kind.h"
 #include "platform/io_error.h"
@@ -51,15 +49,11 @@ std::string ListingText(const std::string& folder) {
 
 // Hears what the listing says besides its entries: prints a warning line for each
 // subfolder that was not read, keeps the reason when FOLDER itself could not be read,
-// and hands where the listing began and what it listed on to `listed` when one is
-// given.
+// and counts the folders listed.
 class ListingReport final : public core::ListingObserver {
  public:
-  ListingReport(const Command& command, std::FILE* err, core::ListedFolders* listed)
-      : listing_text_(ListingText(command.folder)),
-        excludes_(command.excludes),
-        err_(err),
-        listed_(listed) {}
+  ListingReport(const Command& command, std::FILE* err)
+      : listing_text_(ListingText(command.folder)), excludes_(command.excludes), err_(err) {}
 
   bool Excludes(std::string_view name) override {
     for (const std::string& glob : excludes_) {
@@ -70,17 +64,7 @@ class ListingReport final : public core::ListingObserver {
     return false;
   }
 
-  void Began(std::string_view folder) override {
-    if (listed_ != nullptr) {
-      listed_->Began(folder);
-    }
-  }
-
-  void Listed(std::string_view entry) override {
-    if (listed_ != nullptr) {
-      listed_->Listed(entry);
-    }
-  }
+  void Listed(std::string_view) override { ++folders_; }
 
   void NotRead(std::string_view path, int code) override {
     if (path == listing_text_) {
@@ -103,13 +87,14 @@ class ListingReport final : public core::ListingObserver {
   // The reason FOLDER itself could not be read, if it could not.
   std::optional<int> folder_error() const { return folder_error_; }
   long long warnings() const { return warnings_; }
+  long long folders() const { return folders_; }
 
  private:
   std::string listing_text_;
   const std::vector<std::string>& excludes_;
   std::FILE* err_;
-  core::ListedFolders* listed_;
   std::optional<int> folder_error_;
+  long long folders_ = 0;
   long long warnings_ = 0;
 };
 
@@ -121,8 +106,10 @@ constexpr int kRemoteJobs = 32;
 constexpr int kFewestLocalJobs = 2;
 constexpr int kMostLocalJobs = 8;
 // The fallback's block shrinks with the jobs, down to this, so that memory stays
-// bounded whatever -j says.
-constexpr std::size_t kSmallestFallbackBlock = std::size_t{64} << 10;
+// bounded whatever -j says. Not below 128 KiB: a FUSE share takes each write as one
+// request of at most that, and smaller writes cost a round trip each (a 64 MiB file
+// took half as long again at 64 KiB over a 1 ms round trip).
+constexpr std::size_t kSmallestFallbackBlock = std::size_t{128} << 10;
 
 int DefaultJobs(const std::string& folder) {
   if (platform::KindOfFileSystem(folder) == platform::FileSystemKind::kRemote) {
@@ -199,7 +186,7 @@ int ListCommand(const Command& command, const Console& console) {
     return kExitUsage;
   }
   PrintedFolderList printed(console.out, command.null ? '\0' : '\n');
-  ListingReport report(command, console.err, nullptr);
+  ListingReport report(command, console.err);
   try {
     Collect(folder, command.jobs > 0 ? command.jobs : DefaultJobs(folder), printed, report);
   } catch (const std::exception& error) {
@@ -246,29 +233,15 @@ int CopyCommand(const Command& command, const Console& console,
   }
 
   const int jobs = command.jobs > 0 ? command.jobs : DefaultJobs(folder);
-  core::MemoryFolderList folders;
-  core::ListedFolders listed;
-  ListingReport report(command, console.err, &listed);
-  try {
-    Collect(folder, jobs, folders, report);
-  } catch (const std::exception& error) {
-    Complain(console.err, error.what());
-    return kExitFailure;
-  }
-  if (const auto code = report.folder_error()) {
-    Complain(console.err, UnreadableFolder(folder, *code, "nothing copied"));
-    return kExitFailure;
-  }
-  if (folders.Count() == 0) {
-    Complain(console.err, ShownName(folder) + ": no visible subfolders; nothing copied");
-    return kExitUsage;
-  }
-
-  const ReportStyle style{.quiet = command.quiet,
+  ListingReport report(command, console.err);
+  // The summary counts the folders not read, known once the listing has ended, before
+  // anything is told.
+  CopyReport copy_report(console,
+                         {.quiet = command.quiet,
                           .dry_run = command.dry_run,
                           .null = command.null,
-                          .no_clobber = command.no_clobber};
-  CopyReport copy_report(console, style, std::move(sizes), report.warnings());
+                          .no_clobber = command.no_clobber},
+                         std::move(sizes), [&report] { return report.warnings(); });
   core::FastCopyShared shared(core::kHeldSourcesTotal);
   const core::FastCopyOptions options{
       .keep_existing = command.no_clobber,
@@ -283,8 +256,29 @@ int CopyCommand(const Command& command, const Console& console,
     return std::make_unique<core::FastCopy>(options, shared);
   };
   const FileArguments sources(command.files);
-  core::RunCopiesInParallel({sources, folders, make_method, jobs, copy_report,
-                             copy_report.file_progress(), &listed, stop_requested});
+  // Copies begin while the listing goes on: on a share their round trips overlap.
+  const core::FolderListing listing{.folder = ListingText(folder),
+                                    .list = [&](core::FolderListTarget& target) {
+                                      Collect(folder, jobs, target, report);
+                                      return !report.folder_error() && report.folders() > 0;
+                                    }};
+  std::optional<core::CopyTally> run;
+  try {
+    run = core::ListAndCopyInParallel(
+        {sources, make_method, jobs, copy_report, copy_report.file_progress(), stop_requested},
+        listing);
+  } catch (const std::exception& error) {
+    Complain(console.err, error.what());
+    return kExitFailure;
+  }
+  if (!run) {
+    if (const auto code = report.folder_error()) {
+      Complain(console.err, UnreadableFolder(folder, *code, "nothing copied"));
+      return kExitFailure;
+    }
+    Complain(console.err, ShownName(folder) + ": no visible subfolders; nothing copied");
+    return kExitUsage;
+  }
 
   if (!Finish(console.out, console.err)) {
     return kExitFailure;

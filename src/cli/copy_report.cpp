@@ -21,12 +21,12 @@ std::string_view ReasonAbout(std::string_view reason, const std::string& destina
 }  // namespace
 
 CopyReport::CopyReport(const Console& console, ReportStyle style, std::vector<std::int64_t> sizes,
-                       long long folders_not_read)
+                       std::function<long long()> folders_not_read)
     : console_(console),
       style_(style),
       sizes_(std::move(sizes)),
       terminal_(console.err),
-      folders_not_read_(folders_not_read) {
+      folders_not_read_(std::move(folders_not_read)) {
   if (style_.quiet || style_.dry_run) {
     console_.progress = false;
   }
@@ -91,9 +91,8 @@ void CopyReport::RunEnded(const core::CopyTally& tally, bool stopped) {
     std::fprintf(to, ", %lld already there", tally.skipped_existing);
   }
   std::fprintf(to, style_.dry_run ? ", %lld would fail" : ", %lld failed", tally.failed);
-  if (folders_not_read_ != 0) {
-    std::fprintf(to, ", %lld %s not read", folders_not_read_,
-                 folders_not_read_ == 1 ? "folder" : "folders");
+  if (const long long not_read = folders_not_read_(); not_read != 0) {
+    std::fprintf(to, ", %lld %s not read", not_read, not_read == 1 ? "folder" : "folders");
   }
   std::fputc('\n', to);
 }

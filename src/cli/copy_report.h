@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,10 @@ struct ReportStyle {
 // the dry run's destinations, and the summary.
 class CopyReport final : public core::CopyObserver {
  public:
-  // `sizes`: each file's size, for the progress line. `folders_not_read`: what the
-  // listing could not read, for the summary.
+  // `sizes`: each file's size, for the progress line. `folders_not_read`: how many
+  // folders the listing could not read, for the summary, asked when the run ends.
   CopyReport(const Console& console, ReportStyle style, std::vector<std::int64_t> sizes,
-             long long folders_not_read);
+             std::function<long long()> folders_not_read);
 
   void RunStarted(int folders) override { folders_ = folders; }
   void CopyStarting(const core::CopyStep& step) override;
@@ -45,7 +46,7 @@ class CopyReport final : public core::CopyObserver {
   std::vector<std::int64_t> sizes_;
   TerminalProgress terminal_;
   core::NoProgress silent_;
-  long long folders_not_read_;
+  std::function<long long()> folders_not_read_;
   int folders_ = 0;
   bool failed_ = false;
 };

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -135,12 +136,13 @@ RunRecord RunWith(int jobs, const Sources& sources, const Folders& folders,
   Transcript transcript;
   core::NoProgress progress;
   RunRecord run;
-  core::RunCopiesInParallel({sources, folders,
+  core::RunCopiesInParallel({sources,
                              [&]() -> std::unique_ptr<core::CopyMethod> {
                                ++run.methods;
                                return std::make_unique<FakeMethod>(ledger, hold_until);
                              },
-                             jobs, transcript, progress, nullptr, std::move(stop)});
+                             jobs, transcript, progress, std::move(stop)},
+                            folders);
   run.lines = transcript.lines;
   run.finished = ledger.finished_methods;
   return run;
@@ -203,6 +205,104 @@ TEST_F(ParallelCopyRun, OneJobIsTheRunOfOne) {
   EXPECT_EQ(run.methods, 1);
   EXPECT_EQ(run.lines.front(), "start 10");
   EXPECT_EQ(run.lines[1], "folder 0 /t/a/");
+}
+
+// A listing that appends `entries` one by one, with a hook before each.
+struct FakeListing {
+  std::vector<std::string> entries;
+  std::function<void(std::size_t)> before_each = [](std::size_t) {};
+  bool result = true;
+};
+
+struct ListedRunRecord : RunRecord {
+  std::optional<core::CopyTally> tally;
+  std::vector<std::string> lines_when_listing_ended;
+  std::string failure;  // what the run threw, if it threw
+};
+
+ListedRunRecord ListAndRunWith(int jobs, const Sources& sources, FakeListing& listing,
+                               Ledger& ledger) {
+  Transcript transcript;
+  core::NoProgress progress;
+  ListedRunRecord run;
+  const core::FolderListing folders{.folder = "/t/", .list = [&](core::FolderListTarget& target) {
+                                      for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+                                        listing.before_each(i);
+                                        target.Append(listing.entries[i]);
+                                      }
+                                      run.lines_when_listing_ended = transcript.lines;
+                                      return listing.result;
+                                    }};
+  try {
+    run.tally = core::ListAndCopyInParallel({sources,
+                                             [&]() -> std::unique_ptr<core::CopyMethod> {
+                                               ++run.methods;
+                                               return std::make_unique<FakeMethod>(
+                                                   ledger, std::map<std::string, std::string>{});
+                                             },
+                                             jobs, transcript, progress},
+                                            folders);
+  } catch (const std::exception& error) {
+    run.failure = error.what();
+  }
+  run.lines = transcript.lines;
+  run.finished = ledger.finished_methods;
+  return run;
+}
+
+TEST_F(ParallelCopyRun, CopiesBeginWhileTheListingGoesOnAndAreToldAfterIt) {
+  Ledger one_ledger;
+  FakeListing plain{folders_.entries};
+  const ListedRunRecord one = ListAndRunWith(1, sources_, plain, one_ledger);
+  ASSERT_TRUE(one.tally);
+  EXPECT_TRUE(one.lines_when_listing_ended.empty());
+  EXPECT_EQ(one.tally->copied, 16);
+  EXPECT_EQ(one.lines.front(), "start 10");
+
+  // The listing goes no further than its fourth folder until the first folder has
+  // been filled: with many jobs a worker must copy while the listing goes on.
+  Ledger ledger;
+  FakeListing waiting{folders_.entries, [&](std::size_t i) {
+                        if (i == 4) {
+                          ledger.AwaitDone("/t/a/two");
+                        }
+                      }};
+  const ListedRunRecord many = ListAndRunWith(4, sources_, waiting, ledger);
+  EXPECT_TRUE(many.lines_when_listing_ended.empty()) << "nothing is told before the listing ends";
+  EXPECT_THAT(many.lines, ElementsAreArray(one.lines));
+  EXPECT_EQ(many.finished, many.methods);
+}
+
+TEST_F(ParallelCopyRun, AListingThatListsNothingEndsTheRunUntold) {
+  for (const int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    Ledger ledger;
+    FakeListing empty{{}, [](std::size_t) {}, false};
+    const ListedRunRecord run = ListAndRunWith(jobs, sources_, empty, ledger);
+    EXPECT_FALSE(run.tally);
+    EXPECT_TRUE(run.lines.empty());
+    EXPECT_TRUE(ledger.done.empty());
+  }
+}
+
+TEST_F(ParallelCopyRun, AListingThatFailsMidwayTellsWhatWasDoneAsStoppedAndFailsTheRun) {
+  Ledger ledger;
+  FakeListing failing{folders_.entries, [&](std::size_t i) {
+                        if (i == 3) {
+                          ledger.AwaitDone("/t/a/two");
+                          throw std::runtime_error("the listing failed");
+                        }
+                      }};
+  const ListedRunRecord run = ListAndRunWith(4, sources_, failing, ledger);
+  EXPECT_EQ(run.failure, "the listing failed");
+  ASSERT_GE(run.lines.size(), 5U);
+  EXPECT_EQ(run.lines[0], "start 3") << "the folders listed before the failure";
+  EXPECT_EQ(run.lines[1], "folder 0 /t/a/");
+  EXPECT_THAT(run.lines.back(), ::testing::EndsWith(" stopped"));
+  for (const std::string& line : run.lines) {
+    EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("/t/same/")));
+  }
+  EXPECT_EQ(run.finished, run.methods);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -13,6 +16,7 @@
 #include "core/copy/copy_context.h"
 #include "core/copy/copy_run.h"
 #include "core/listing/listed_folders.h"
+#include "core/listing/memory_folder_list.h"
 
 namespace tressel::core {
 
@@ -20,8 +24,11 @@ namespace {
 
 // How many folders the workers may run ahead of the oldest one not yet told: enough
 // that one slow folder, or a teller that waits for a core, does not idle them, few
-// enough that what waits to be told stays small (a few dozen bytes a copy).
+// enough that what waits to be told stays small (a few dozen bytes a copy). While a
+// listing goes on nothing is told, so a folder of few sources may run further ahead:
+// up to this many copies.
 constexpr int kFoldersAhead = 1024;
+constexpr int kCopiesAhead = 16384;
 // The most folders a worker takes at once: taking and handing back a folder costs a
 // lock and often a wake-up, as much as a small copy on a local disk.
 constexpr int kLargestBatch = 16;
@@ -44,23 +51,52 @@ struct Batch {
   std::vector<FolderDone> folders;
 };
 
-// The run's shared state: which folder comes next, what is done and not yet told.
+// The run's shared state: the folders listed and not yet taken, which comes next, what
+// is done and not yet told.
 class FolderQueue {
  public:
-  FolderQueue(const ParallelCopyRequest& request, int folder_count)
+  FolderQueue(const ParallelCopyRequest& request, int sources)
       : request_(request),
-        folder_count_(folder_count),
-        ahead_(std::max(kFoldersAhead, request.jobs * kLargestBatch)) {}
+        ahead_(std::max(
+            {kFoldersAhead, request.jobs * kLargestBatch, kCopiesAhead / std::max(sources, 1)})) {}
+
+  // One more folder to fill, from the listing.
+  void Add(std::string entry) {
+    bool wake = false;
+    {
+      const std::lock_guard lock(mutex_);
+      entries_.push_back(std::move(entry));
+      ++listed_;
+      wake = waiting_workers_ > 0 && next_ < told_ + ahead_;
+    }
+    if (wake) {
+      may_take_.notify_one();
+    }
+  }
+
+  // No folder is added any more; the count of all that were.
+  int EndListing() {
+    int listed = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      listing_ended_ = true;
+      listed = listed_;
+    }
+    may_take_.notify_all();
+    return listed;
+  }
 
   // The next folders for a worker, their entries filled in; false when no folder is
   // to be taken any more (all taken, or the run is stopping).
   bool Take(Batch& batch) {
     std::unique_lock lock(mutex_);
     ++waiting_workers_;
-    may_take_.wait(
-        lock, [this] { return stopping_ || next_ >= folder_count_ || next_ < told_ + ahead_; });
+    may_take_.wait(lock, [this] {
+      return stopping_ || (next_ < listed_ && next_ < told_ + ahead_) ||
+             (listing_ended_ && next_ >= listed_);
+    });
     --waiting_workers_;
-    if (stopping_ || next_ >= folder_count_) {
+    if (stopping_ || next_ >= listed_) {
       return false;
     }
     if (StopRequested()) {
@@ -68,12 +104,13 @@ class FolderQueue {
       return false;
     }
     // Smaller batches towards the end, so that the last folders are shared out too.
-    const int left = std::min(folder_count_, told_ + ahead_) - next_;
+    const int left = std::min(listed_, told_ + ahead_) - next_;
     const int size = std::clamp(left / (request_.jobs * 4), 1, kLargestBatch);
     batch.first = next_;
     batch.folders.clear();
     for (int i = 0; i < size; ++i) {
-      batch.folders.push_back({request_.folders.EntryAt(next_ + i), {}, false});
+      batch.folders.push_back({std::move(entries_.front()), {}, false});
+      entries_.pop_front();
     }
     next_ += size;
     return true;
@@ -136,7 +173,7 @@ class FolderQueue {
     return true;
   }
 
-  // No folder is taken any more: the teller gave up.
+  // No folder is taken any more: the teller gave up, or the listing failed.
   void Stop() {
     const std::lock_guard lock(mutex_);
     StopLocked();
@@ -157,11 +194,13 @@ class FolderQueue {
   }
 
   const ParallelCopyRequest& request_;
-  const int folder_count_;
   const int ahead_;
   std::mutex mutex_;
   std::condition_variable may_take_;
   std::condition_variable done_changed_;
+  std::deque<std::string> entries_;  // listed and not yet taken
+  int listed_ = 0;                   // how many folders were added
+  bool listing_ended_ = false;
   int next_ = 0;      // the first folder not yet taken
   int told_ = 0;      // how many folders have been told
   int awaited_ = -1;  // the batch the teller waits for, while it waits
@@ -169,6 +208,17 @@ class FolderQueue {
   bool stopping_ = false;
   std::map<int, Batch> done_;  // by the position of their first folder
   std::exception_ptr failure_;
+};
+
+// The listing's side of the queue.
+class QueueTarget final : public FolderListTarget {
+ public:
+  explicit QueueTarget(FolderQueue& queue) : queue_(queue) {}
+  void Clear() override {}  // the queue begins empty
+  void Append(std::string entry) override { queue_.Add(std::move(entry)); }
+
+ private:
+  FolderQueue& queue_;
 };
 
 // Copies every source into `folder`'s entry, in order, until asked to stop.
@@ -236,38 +286,48 @@ void Tell(const ParallelCopyRequest& request, const std::vector<std::string>& so
   }
 }
 
-}  // namespace
+// Fills the queue on the calling thread; false when the run is to go no further.
+using QueueFeed = std::function<bool(FolderQueue& queue)>;
 
-CopyTally RunCopiesInParallel(const ParallelCopyRequest& request) {
-  if (request.jobs <= 1) {
-    const std::unique_ptr<CopyMethod> method = request.make_method();
-    return RunCopies({request.sources, request.folders, *method, request.observer,
-                      request.file_progress, request.listed, request.stop_requested});
+std::vector<std::string> SourceList(const SourcePaths& sources) {
+  std::vector<std::string> list;
+  for (int j = 0; j < sources.Count(); ++j) {
+    list.push_back(sources.PathAt(j));
   }
-  std::vector<std::string> sources;
-  for (int j = 0; j < request.sources.Count(); ++j) {
-    sources.push_back(request.sources.PathAt(j));
-  }
-  if (request.listed != nullptr) {
-    request.listed->PrepareLookUps();
-  }
-  const int folder_count = request.folders.Count();
-  request.observer.RunStarted(folder_count);
+  return list;
+}
 
-  const int workers = std::max(1, std::min(request.jobs, folder_count));
+// The run of several workers over the folders that `feed` adds, told once it has
+// added the last.
+std::optional<CopyTally> RunWorkers(const ParallelCopyRequest& request,
+                                    const std::vector<std::string>& sources,
+                                    const ListedFolders* listed, const QueueFeed& feed) {
   std::vector<std::unique_ptr<CopyMethod>> methods;
-  for (int w = 0; w < workers; ++w) {
+  for (int w = 0; w < request.jobs; ++w) {
     methods.push_back(request.make_method());
   }
-  FolderQueue queue(request, folder_count);
+  FolderQueue queue(request, static_cast<int>(sources.size()));
   CopyTally tally;
   bool stopped = false;
+  std::exception_ptr feed_failure;
   {
     std::vector<std::jthread> threads;
     for (const std::unique_ptr<CopyMethod>& method : methods) {
-      threads.emplace_back(Work, std::ref(queue), std::ref(*method), std::cref(sources),
-                           request.listed);
+      threads.emplace_back(Work, std::ref(queue), std::ref(*method), std::cref(sources), listed);
     }
+    bool fed = false;
+    try {
+      fed = feed(queue);
+    } catch (...) {
+      feed_failure = std::current_exception();
+      queue.Stop();
+    }
+    const int folder_count = queue.EndListing();
+    if (!fed && !feed_failure) {
+      queue.Stop();
+      return std::nullopt;  // the threads end here, each after its batch
+    }
+    request.observer.RunStarted(folder_count);
     Batch batch;
     int position = 0;
     try {
@@ -281,8 +341,9 @@ CopyTally RunCopiesInParallel(const ParallelCopyRequest& request) {
       queue.Stop();  // or the workers would wait for it to tell more
       throw;
     }
-    // A stop that came while the last folders were all in flight cut them short too.
-    stopped = stopped || position < folder_count || queue.StopRequested();
+    // A stop that came while the last folders were all in flight cut them short too;
+    // a listing that failed cut the run short of the folders it never listed.
+    stopped = stopped || position < folder_count || queue.StopRequested() || feed_failure;
   }  // every worker has ended here
   if (const std::exception_ptr failure = queue.failure()) {
     std::rethrow_exception(failure);
@@ -295,7 +356,50 @@ CopyTally RunCopiesInParallel(const ParallelCopyRequest& request) {
     }
   }
   request.observer.RunEnded(tally, stopped);
+  if (feed_failure) {
+    std::rethrow_exception(feed_failure);
+  }
   return tally;
+}
+
+}  // namespace
+
+CopyTally RunCopiesInParallel(const ParallelCopyRequest& request, const FolderEntries& folders,
+                              const ListedFolders* listed) {
+  if (request.jobs <= 1) {
+    const std::unique_ptr<CopyMethod> method = request.make_method();
+    return RunCopies({request.sources, folders, *method, request.observer, request.file_progress,
+                      listed, request.stop_requested});
+  }
+  if (listed != nullptr) {
+    listed->PrepareLookUps();
+  }
+  const int folder_count = folders.Count();
+  ParallelCopyRequest request_of_few = request;
+  request_of_few.jobs = std::max(1, std::min(request.jobs, folder_count));
+  return *RunWorkers(request_of_few, SourceList(request.sources), listed, [&](FolderQueue& queue) {
+    for (int i = 0; i < folder_count; ++i) {
+      queue.Add(folders.EntryAt(i));
+    }
+    return true;
+  });
+}
+
+std::optional<CopyTally> ListAndCopyInParallel(const ParallelCopyRequest& request,
+                                               const FolderListing& listing) {
+  ListedFolders listed;
+  listed.TakeEveryFolderBelow(listing.folder);
+  if (request.jobs <= 1) {
+    MemoryFolderList folders;
+    if (!listing.list(folders)) {
+      return std::nullopt;
+    }
+    return RunCopiesInParallel(request, folders, &listed);
+  }
+  return RunWorkers(request, SourceList(request.sources), &listed, [&](FolderQueue& queue) {
+    QueueTarget target(queue);
+    return listing.list(target);
+  });
 }
 
 }  // namespace tressel::core

@@ -18,6 +18,13 @@ void ListedFolders::Clear() {
   hashes_.clear();
   hashes_.shrink_to_fit();
   sorted_ = true;
+  every_folder_below_ = false;
+}
+
+void ListedFolders::TakeEveryFolderBelow(std::string_view folder) {
+  Clear();
+  folder_.assign(folder);
+  every_folder_below_ = true;
 }
 
 void ListedFolders::Began(std::string_view folder) {
@@ -26,8 +33,8 @@ void ListedFolders::Began(std::string_view folder) {
 }
 
 void ListedFolders::Listed(std::string_view entry) {
-  if (!entry.starts_with(folder_)) {
-    return;  // never from a walk that began at folder_
+  if (every_folder_below_ || !entry.starts_with(folder_)) {
+    return;  // taken already, or never from a walk that began at folder_
   }
   const std::uint64_t hash = HashOf(entry.substr(folder_.size()));
   sorted_ = sorted_ && (hashes_.empty() || hashes_.back() <= hash);
@@ -35,6 +42,10 @@ void ListedFolders::Listed(std::string_view entry) {
 }
 
 std::optional<std::string_view> ListedFolders::PartBelow(std::string_view folder_text) const {
+  if (every_folder_below_) {
+    return folder_text.starts_with(folder_) ? std::optional(folder_text.substr(folder_.size()))
+                                            : std::nullopt;
+  }
   if (hashes_.empty() || !folder_text.starts_with(folder_)) {
     return std::nullopt;
   }

@@ -24,6 +24,11 @@ class ListedFolders final : public ListingObserver {
  public:
   void Clear();
 
+  // Takes every folder text below `folder` for one the listing made: for a run whose
+  // folder entries all come from a listing that began there and may still go on.
+  // Nothing is kept per entry, so several threads may look up at once from here on.
+  void TakeEveryFolderBelow(std::string_view folder);
+
   // ListingObserver
   void Began(std::string_view folder) override;
   void Listed(std::string_view entry) override;
@@ -45,6 +50,7 @@ class ListedFolders final : public ListingObserver {
   // Appended in listing order and sorted at the first look-up.
   mutable std::vector<std::uint64_t> hashes_;
   mutable bool sorted_ = true;
+  bool every_folder_below_ = false;
 };
 
 }  // namespace tressel::core
