@@ -17,8 +17,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
 
+#include "program_runs.h"
 #include "ui/startup/window_variants.h"
 #include "x_test_support.h"
 
@@ -26,7 +26,7 @@ namespace {
 
 const QString kProgram = QStringLiteral(TRESSEL_PROGRAM);
 const QString kRenderDir = QStringLiteral(TRESSEL_RENDER_DIR);
-constexpr int kPatienceMs = 30000;
+constexpr int kPatienceMs = kProgramPatienceMs;
 const QString kMainTitle = QStringLiteral("^Tressel  1\\.3$");
 const QString kBoxTitle = QStringLiteral("^Tressel$");
 const QString kEnglishAbout = QString(65, ' ') + QStringLiteral("About") + QString(66, ' ');
@@ -65,99 +65,11 @@ QString TitleOf(const QString& window) {
   return Xdotool({"getwindowname", window}).value(0);
 }
 
-QString LinkTarget(const QString& path) {
-  return QFileInfo(path).symLinkTarget();
-}
-
-// The running processes of `program` whose current directory is `directory`.
-QList<qint64> ProgramsIn(const QString& directory, const QString& program) {
-  QList<qint64> found;
-  const QString wanted_cwd = QFileInfo(directory).canonicalFilePath();
-  const QString wanted_exe = QFileInfo(program).canonicalFilePath();
-  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-    bool number = false;
-    const qint64 pid = entry.toLongLong(&number);
-    if (!number) {
-      continue;
-    }
-    const QString base = QStringLiteral("/proc/") + entry;
-    QFile status(base + QStringLiteral("/stat"));
-    // A zombie has ended already.
-    if (status.open(QIODevice::ReadOnly) && status.readAll().contains(") Z ")) {
-      continue;
-    }
-    if (LinkTarget(base + QStringLiteral("/exe")) == wanted_exe &&
-        LinkTarget(base + QStringLiteral("/cwd")) == wanted_cwd) {
-      found.push_back(pid);
-    }
-  }
-  return found;
-}
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly));
   QCOMPARE(file.write(bytes), bytes.size());
 }
-
-// One start of the program: where, as what, in which language. Every process of it
-// that is still running at the end is ended.
-class Run {
- public:
-  explicit Run(QString program = kProgram) : m_program(std::move(program)) {
-    m_environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG"}) {
-      m_environment.remove(QString::fromLatin1(name));
-    }
-    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    m_environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-  }
-  ~Run() {
-    for (const qint64 pid : ProgramsIn(directory(), m_program)) {
-      ::kill(static_cast<pid_t>(pid), SIGKILL);
-    }
-    m_process.kill();
-    m_process.waitForFinished(5000);
-  }
-
-  void SetEnvironment(const QString& name, const QString& value) {
-    m_environment.insert(name, value);
-  }
-  void SetDirectory(const QString& directory) { m_directory = directory; }
-  QString directory() const { return m_directory.isEmpty() ? m_here.path() : m_directory; }
-  QString ModulePath() const { return directory() + QStringLiteral("/Tressel.ENU"); }
-
-  // Starts the program, as the user nobody when `as_nobody`.
-  void Start(bool as_nobody = false) {
-    m_process.setProcessEnvironment(m_environment);
-    // The new copy that a first start begins inherits these channels; a pipe that
-    // closed when the first copy ended would end it at its first message.
-    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_process.setWorkingDirectory(directory());
-    if (as_nobody) {
-      m_process.start(QStringLiteral("setpriv"),
-                      {"--reuid=65534", "--regid=65534", "--clear-groups", "--", m_program});
-    } else {
-      m_process.start(m_program, {});
-    }
-    QVERIFY(m_process.waitForStarted());
-  }
-
-  QProcess& first() { return m_process; }
-  QList<qint64> Running() const { return ProgramsIn(directory(), m_program); }
-
- private:
-  QTemporaryDir m_here;
-  QString m_directory;
-  QString m_program;
-  QProcessEnvironment m_environment;
-  QProcess m_process;
-};
 
 // Waits for a visible window of `pid` with a matching title; its id.
 QString AwaitWindow(qint64 pid, const QString& title) {
@@ -169,55 +81,6 @@ QString AwaitWindow(qint64 pid, const QString& title) {
       },
       kPatienceMs);
   return windows.value(0);
-}
-
-// Pids of `run` seen while watching for `ms` milliseconds.
-QSet<qint64> PidsSeenDuring(const Run& run, int ms) {
-  QSet<qint64> seen;
-  QElapsedTimer watch;
-  watch.start();
-  while (watch.elapsed() < ms) {
-    for (const qint64 pid : run.Running()) {
-      seen.insert(pid);
-    }
-    QTest::qWait(100);
-  }
-  return seen;
-}
-
-QString Pids(const QList<qint64>& pids) {
-  QStringList texts;
-  for (const qint64 pid : pids) {
-    texts << QString::number(pid);
-  }
-  return QStringLiteral("running: ") + texts.join(QLatin1Char(' '));
-}
-
-// After a first start: waits for the first copy to end and then for the one copy
-// it started; that copy's pid, or 0. States only, never a quiet spell: on a loaded
-// machine the first copy may run alone for seconds before it starts the next.
-qint64 AwaitNewCopy(Run& run) {
-  if (!run.first().waitForFinished(kPatienceMs)) {
-    return 0;
-  }
-  const qint64 first = run.first().processId();
-  qint64 pid = 0;
-  const bool started = QTest::qWaitFor(
-      [&] {
-        const QList<qint64> running = run.Running();
-        pid = running.size() == 1 && running.front() != first ? running.front() : 0;
-        return pid != 0;
-      },
-      kPatienceMs);
-  return started ? pid : 0;
-}
-
-// Waits until the first process of `run` runs the program itself (not a launcher
-// that execs it, such as setpriv); its pid, or 0.
-qint64 AwaitProgram(Run& run) {
-  const qint64 first = run.first().processId();
-  const bool started = QTest::qWaitFor([&] { return run.Running().contains(first); }, kPatienceMs);
-  return started ? first : 0;
 }
 
 // Saves a picture of another program's window, taken from the X server.
@@ -253,7 +116,7 @@ class StartupTest : public QObject {
 };
 
 void StartupTest::firstStartWritesTheModuleAndStartsAnewOnce() {
-  Run run;
+  Run run(kProgram);
   run.Start();
   // The first copy ends by itself once it has started the next.
   const qint64 second = AwaitNewCopy(run);
@@ -272,7 +135,7 @@ void StartupTest::firstStartWritesTheModuleAndStartsAnewOnce() {
 }
 
 void StartupTest::afterAFirstStartTheNewCopyHoldsTheHotKeys() {
-  Run run;
+  Run run(kProgram);
   run.Start();
   const qint64 second = AwaitNewCopy(run);
   QVERIFY2(second > 0, qPrintable(Pids(run.Running())));
@@ -294,7 +157,7 @@ void StartupTest::anExistingFileMeansNoWriteAndNoRestart_data() {
 
 void StartupTest::anExistingFileMeansNoWriteAndNoRestart() {
   QFETCH(QByteArray, content);
-  Run run;
+  Run run(kProgram);
   WriteFile(run.ModulePath(), content);
   run.Start();
   const qint64 pid = run.first().processId();
@@ -306,7 +169,7 @@ void StartupTest::anExistingFileMeansNoWriteAndNoRestart() {
 }
 
 void StartupTest::aFolderOfThatNameShowsTheBoxAndRunsOn() {
-  Run run;
+  Run run(kProgram);
   QVERIFY(QDir().mkdir(run.ModulePath()));
   run.Start();
   const qint64 pid = run.first().processId();
@@ -326,7 +189,7 @@ void StartupTest::aFolderOfThatNameShowsTheBoxAndRunsOn() {
 }
 
 void StartupTest::aReadOnlyDirectoryShowsTheBoxAndRunsOn() {
-  Run run;
+  Run run(kProgram);
   // The user nobody may read and enter the directory but not write to it; nobody
   // needs its own copy of this X server's key.
   QVERIFY(::chmod(qPrintable(run.directory()), 0555) == 0);

@@ -6,12 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
 #include <QDialog>
-#include <QKeyEvent>
-#include <QKeySequence>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +20,7 @@
 #include "ui/hotkeys/background_clipboard.h"
 #include "ui/hotkeys/clipboard_text.h"
 #include "ui/hotkeys/portal_shortcuts.h"
+#include "wayland_test_support.h"
 
 using tressel::ui::ApplicationHotKey;
 using tressel::ui::HotKeyCode;
@@ -34,59 +30,7 @@ using tressel::ui::registerApplicationHotKey;
 
 namespace {
 
-constexpr char kFocusHolderMode[] = "--focus-holder";
 constexpr char kF6HolderMode[] = "--f6-holder";
-// Linux input key codes, as a keyboard sends them.
-constexpr int kF5Code = 63;
-constexpr int kF6Code = 64;
-constexpr int kF7Code = 65;
-constexpr int kDeadline = 60000;
-
-// Whether the desktop's shortcut daemon has the keys of `component` (the portal
-// session's token) in force: KWin's own answer, which the portal's may not match.
-// A closed session's keys stay assigned there, but inactive: they reach the focused
-// program again.
-bool shortcutsActive(const QString& component) {
-  const QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/") + component,
-      QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("isActive"));
-  const QDBusReply<bool> active = QDBusConnection::sessionBus().call(call);
-  return active.isValid() && active.value();
-}
-
-bool ourKeysActive() {
-  return shortcutsActive(QString::fromLatin1(PortalShortcuts::kSessionToken));
-}
-
-bool pressKeys(const QStringList& codes) {
-  QProcess keys;
-  keys.start(QStringLiteral(TRESSEL_WAYLAND_FAKE_KEYS), codes);
-  return keys.waitForFinished(kDeadline) && keys.exitStatus() == QProcess::NormalExit &&
-         keys.exitCode() == 0;
-}
-
-// A window of another process that takes the focus and reports every key it gets.
-class KeyReporter : public QWidget {
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    std::printf("KEY %s\n", QKeySequence(event->key()).toString().toUtf8().constData());
-    std::fflush(stdout);
-  }
-};
-
-int RunFocusHolder(int argc, char** argv) {
-  QApplication application(argc, argv);
-  KeyReporter window;
-  window.setWindowTitle(QStringLiteral("focus holder"));
-  window.resize(200, 100);
-  window.show();
-  if (!QTest::qWaitForWindowActive(&window, kDeadline)) {
-    return 2;
-  }
-  std::printf("READY\n");
-  std::fflush(stdout);
-  return application.exec();
-}
 
 // Another program holding F6 through a portal session of its own.
 int RunF6Holder(int argc, char** argv) {
@@ -102,41 +46,6 @@ int RunF6Holder(int argc, char** argv) {
   std::fflush(stdout);
   return application.exec();
 }
-
-// Another process of this test in `mode`, once it has said READY.
-class Helper {
- public:
-  explicit Helper(const char* mode)
-      : Helper(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)}) {}
-  Helper(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(program, arguments);
-    m_process.write(input);
-    m_process.closeWriteChannel();
-  }
-  ~Helper() {
-    m_process.kill();
-    m_process.waitForFinished(kDeadline);
-  }
-  bool ready() { return waitForLine("READY"); }
-  bool waitForLine(const QByteArray& line) {
-    return QTest::qWaitFor(
-               [&] {
-                 m_output += m_process.readAllStandardOutput();
-                 return m_output.contains(line + '\n') || m_process.state() == QProcess::NotRunning;
-               },
-               kDeadline) &&
-           m_output.contains(line + '\n');
-  }
-  QByteArray output() {
-    m_output += m_process.readAllStandardOutput();
-    return m_output;
-  }
-
- private:
-  QProcess m_process;
-  QByteArray m_output;
-};
 
 }  // namespace
 
@@ -295,11 +204,10 @@ void WaylandHotKeyTest::readsTheClipboardWhileAnotherProgramHasTheFocus() {
   QtClipboard clipboard;
   // A marker first, so that the case's own data is seen to replace something.
   const std::string marker = std::string("marker ") + QTest::currentDataTag();
-  Helper markerOwner(QStringLiteral(TRESSEL_WAYLAND_CLIPBOARD_OWNER), {"text/plain"},
-                     QByteArray::fromStdString(marker));
+  ClipboardOwner markerOwner({"text/plain"}, QByteArray::fromStdString(marker));
   QVERIFY(markerOwner.waitForLine("OWNED"));
   QCOMPARE(clipboard.Text(), marker);
-  Helper owner(QStringLiteral(TRESSEL_WAYLAND_CLIPBOARD_OWNER), formats, bytes);
+  ClipboardOwner owner(formats, bytes);
   QVERIFY(owner.waitForLine("OWNED"));
   QCOMPARE(QByteArray::fromStdString(clipboard.Text()), text);
 }
