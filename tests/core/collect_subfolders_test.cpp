@@ -378,6 +378,46 @@ TEST_F(CollectSubfoldersTest, DeepTreeWithSiblingsAtEveryLevelIsListedWholeInPre
   EXPECT_THAT(observer.not_read, IsEmpty());
 }
 
+// Threads that read folders ahead of the walk (tressel-copy -j on a share) change
+// nothing that it tells: a wide and a deep part, names in mixed case, hidden
+// folders, links, and a path too long to enter.
+TEST_F(CollectSubfoldersTest, ReadingAheadListsExactlyWhatOneWalkLists) {
+  for (const char* top : {"b", "A", "_u", "10", "9", "Zeta", ".hidden"}) {
+    for (const char* middle : {"x", "Y", ".h"}) {
+      MakeFolders(dir_.path(), {std::string(top) + "/" + middle + "/leaf"});
+    }
+  }
+  std::string chain = "deep/";
+  for (int i = 0; i < 100; ++i) {
+    chain += "c/";
+    MakeFolders(dir_.path(), {chain + "s"});
+  }
+  fs::create_directory_symlink(At("A"), At("b/link"));
+  test::WriteFileBytes(At("b/file"), "x");
+  const std::string name(200, 'n');
+  const int depth = PATH_MAX / 201 + 3;
+  ASSERT_EQ(::mkdir(At("long").c_str(), 0755), 0);
+  ASSERT_EQ(MakeChain(At("long"), name, depth), depth);
+
+  const auto list = [&](int read_ahead, RecordingObserver& observer) {
+    MemoryFolderList target;
+    CollectSubfolders(Root(), kFolderListingFilter, target, true, true, 0, &observer, read_ahead);
+    return EntriesOf(target);
+  };
+  RecordingObserver one;
+  const std::vector<std::string> alone = list(0, one);
+  ASSERT_GT(alone.size(), 250U);
+  ASSERT_THAT(one.not_read, ::testing::SizeIs(1)) << "the path too long to enter";
+  for (const int threads : {1, 3, 16}) {
+    SCOPED_TRACE(threads);
+    RecordingObserver ahead;
+    EXPECT_EQ(list(threads, ahead), alone);
+    EXPECT_EQ(ahead.listed, one.listed);
+    EXPECT_EQ(ahead.not_read, one.not_read);
+  }
+  RemoveChain(At("long"), name, depth);
+}
+
 TEST_F(CollectSubfoldersTest, LevelThatMovesAwayWhileItIsListedIsReportedNotFollowed) {
   // Deep below A, once the walk is past the folders it keeps open, A's subtree is
   // moved out of the tree: coming back, A is no longer above what the walk holds,
