@@ -111,24 +111,32 @@ constexpr int kMostLocalJobs = 8;
 // took half as long again at 64 KiB over a 1 ms round trip).
 constexpr std::size_t kSmallestFallbackBlock = std::size_t{128} << 10;
 
-int DefaultJobs(const std::string& folder) {
-  if (platform::KindOfFileSystem(folder) == platform::FileSystemKind::kRemote) {
-    return kRemoteJobs;
-  }
+// How many folders a run fills at once, and how many its listing reads ahead of the
+// walk: as many where FOLDER is on a network or FUSE file system, none elsewhere. On
+// a local disk the folders are in memory after the first reading, and threads
+// reading ahead only slowed the walk (1.4 s against 1.0 s for 111,111 folders on
+// ext4).
+struct Depth {
+  int jobs;
+  int read_ahead;
+};
+
+Depth DepthFor(const Command& command) {
+  const bool remote =
+      platform::KindOfFileSystem(command.folder) == platform::FileSystemKind::kRemote;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores, kFewestLocalJobs, kMostLocalJobs);
+  const int jobs = command.jobs > 0 ? command.jobs
+                   : remote         ? kRemoteJobs
+                                    : std::clamp(cores, kFewestLocalJobs, kMostLocalJobs);
+  return {.jobs = jobs, .read_ahead = remote && jobs > 1 ? jobs : 0};
 }
 
-// Lists FOLDER into `target`, with `jobs` folders read at once where FOLDER is on a
-// network or FUSE file system. On a local disk the folders are in memory after the
-// first reading, and threads reading ahead only slowed the walk (1.4 s against 1.0 s
-// for 111,111 folders on ext4).
-void Collect(const std::string& folder, int jobs, core::FolderListTarget& target,
+// Lists FOLDER into `target`, `read_ahead` folders read at once ahead of the walk.
+void Collect(const std::string& folder, int read_ahead, core::FolderListTarget& target,
              ListingReport& report) {
-  const bool remote = platform::KindOfFileSystem(folder) == platform::FileSystemKind::kRemote;
   core::CollectSubfolders(ListingText(folder), core::kFolderListingFilter, target,
                           /*store_full_paths=*/true, /*walk_subfolders=*/true, /*max_depth=*/0,
-                          &report, /*read_ahead=*/remote && jobs > 1 ? jobs : 0);
+                          &report, read_ahead);
 }
 
 // The line that says FOLDER itself could not be read.
@@ -192,7 +200,7 @@ int ListCommand(const Command& command, const Console& console) {
   PrintedFolderList printed(console.out, command.null ? '\0' : '\n');
   ListingReport report(command, console.err);
   try {
-    Collect(folder, command.jobs > 0 ? command.jobs : DefaultJobs(folder), printed, report);
+    Collect(folder, DepthFor(command).read_ahead, printed, report);
   } catch (const std::exception& error) {
     Complain(console.err, error.what());
     return kExitFailure;
@@ -236,7 +244,8 @@ int CopyCommand(const Command& command, const Console& console,
     sizes.push_back(error ? 0 : static_cast<std::int64_t>(size));
   }
 
-  const int jobs = command.jobs > 0 ? command.jobs : DefaultJobs(folder);
+  const Depth depth = DepthFor(command);
+  const int jobs = depth.jobs;
   ListingReport report(command, console.err);
   // The summary counts the folders not read, known once the listing has ended, before
   // anything is told.
@@ -263,7 +272,7 @@ int CopyCommand(const Command& command, const Console& console,
   // Copies begin while the listing goes on: on a share their round trips overlap.
   const core::FolderListing listing{.folder = ListingText(folder),
                                     .list = [&](core::FolderListTarget& target) {
-                                      Collect(folder, jobs, target, report);
+                                      Collect(folder, depth.read_ahead, target, report);
                                       return !report.folder_error() && report.folders() > 0;
                                     }};
   std::optional<core::CopyTally> run;
