@@ -111,14 +111,25 @@ constexpr int kMostLocalJobs = 8;
 // took half as long again at 64 KiB over a 1 ms round trip).
 constexpr std::size_t kSmallestFallbackBlock = std::size_t{128} << 10;
 
-// How many folders a run fills at once, and how many its listing reads ahead of the
-// walk: as many where FOLDER is on a network or FUSE file system, none elsewhere. On
-// a local disk the folders are in memory after the first reading, and threads
-// reading ahead only slowed the walk (1.4 s against 1.0 s for 111,111 folders on
-// ext4).
+// Large copies (core::kLargeCopySize) streaming at once on a network or FUSE share,
+// each through a shared block of kFallbackBlock. There the wire's bandwidth, not its
+// round trips, holds them, and more at once only split it and cost the server more:
+// one 64 MiB file into 20 folders over sshfs took 3.0 s two at a time, 3.2 s one or
+// three at a time and 3.9 s twenty at a time, at a 1 ms round trip. Smaller files
+// still wait mostly for round trips: 4 MiB files into 110 folders took a quarter
+// longer two at a time than with every job at once.
+constexpr int kRemoteLargeCopies = 2;
+
+// How many folders a run fills at once, how many its listing reads ahead of the walk,
+// and how many large copies stream at once: as many folders and readers where FOLDER
+// is on a network or FUSE file system, no readers elsewhere, and the large copies
+// limited on a share only. On a local disk the folders are in memory after the first
+// reading, and threads reading ahead only slowed the walk (1.4 s against 1.0 s for
+// 111,111 folders on ext4).
 struct Depth {
   int jobs;
   int read_ahead;
+  int large_copies;  // 0: no limit
 };
 
 Depth DepthFor(const Command& command) {
@@ -128,7 +139,9 @@ Depth DepthFor(const Command& command) {
   const int jobs = command.jobs > 0 ? command.jobs
                    : remote         ? kRemoteJobs
                                     : std::clamp(cores, kFewestLocalJobs, kMostLocalJobs);
-  return {.jobs = jobs, .read_ahead = remote && jobs > 1 ? jobs : 0};
+  return {.jobs = jobs,
+          .read_ahead = remote && jobs > 1 ? jobs : 0,
+          .large_copies = remote ? kRemoteLargeCopies : 0};
 }
 
 // Lists FOLDER into `target`, `read_ahead` folders read at once ahead of the walk.
@@ -255,7 +268,7 @@ int CopyCommand(const Command& command, const Console& console,
                           .null = command.null,
                           .no_clobber = command.no_clobber},
                          std::move(sizes), [&report] { return report.warnings(); });
-  core::FastCopyShared shared(core::kHeldSourcesTotal);
+  core::FastCopyShared shared(core::kHeldSourcesTotal, depth.large_copies, core::kFallbackBlock);
   const core::FastCopyOptions options{
       .keep_existing = command.no_clobber,
       .flush = !command.no_sync,

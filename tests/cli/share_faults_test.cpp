@@ -627,6 +627,102 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(1, kDeepQueue)),
     StopRowName);
 
+// --- Large copies --------------------------------------------------------------------
+
+// A file this large streams in turns on a share: two at a time, whatever the jobs.
+constexpr std::size_t kLargeSource = std::size_t{16} << 20;
+constexpr std::size_t kLargeCopiesAtOnce = 2;
+
+struct LargeCase {
+  const char* name;
+  bool interrupt;  // SIGINT while two copies are held and the others wait their turn
+};
+
+void PrintTo(const LargeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LargeCopiesOnAShare : public ShareFaultsBase,
+                            public ::testing::WithParamInterface<LargeCase> {};
+
+TEST_P(LargeCopiesOnAShare, StreamTwoAtATimeAndOneWaitingOpensNothing) {
+  const LargeCase& c = GetParam();
+  if (const std::string why = WhyNot(kDeepQueue); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const FaultFs share(base_, {"--hold-write"});
+  if (!share.skip().empty()) {
+    GTEST_SKIP() << share.skip();
+  }
+  ASSERT_THAT(share.failure(), IsEmpty());
+  for (const char* folder : {"a", "b", "c", "d", "e"}) {
+    fs::create_directories(share.backing() / folder);
+  }
+  FaultTree tree;
+  tree.AddSource(base_ / "sources/large.bin", kLargeSource, 'L');
+  const std::string root = share.mount().string();
+  std::vector<std::string> arguments = {kTresselCopy};
+  const std::vector<std::string> depth = JobsArguments(kDeepQueue);
+  arguments.insert(arguments.end(), depth.begin(), depth.end());
+  arguments.push_back(root);
+  arguments.push_back(tree.sources().front());
+  const fs::path output = base_ / "output";
+  const pid_t run = Spawn(arguments, output);
+  ASSERT_GT(run, 0);
+
+  // Every folder has a worker; two copies stream, and are caught halfway.
+  const bool caught =
+      WaitFor([&] { return PathsOf(share.Events(), "write-held", share.mount()).size() >= 2; });
+  const std::set<std::string> held = PathsOf(share.Events(), "write-held", share.mount());
+  // The others wait for their turn without having opened their destinations.
+  const std::vector<std::string> opened = FilesBelow(share.backing());
+  if (c.interrupt) {
+    ::kill(run, SIGINT);
+  }
+  share.OpenGate();
+  const int exit_code = AwaitExit(run);
+  ASSERT_TRUE(caught) << Read(output);
+  EXPECT_EQ(held.size(), kLargeCopiesAtOnce);
+  EXPECT_EQ(opened.size(), kLargeCopiesAtOnce);
+
+  const std::string printed = Read(output);
+  std::vector<std::string> other_lines;
+  const std::vector<Failure> failures = FailuresIn(printed, tree.sources(), other_lines);
+  const std::vector<std::string> files = FilesAndDigestsBelow(share.backing());
+  ASSERT_FALSE(other_lines.empty()) << printed;
+  if (!c.interrupt) {
+    EXPECT_EQ(exit_code, 0) << printed;
+    EXPECT_THAT(failures, IsEmpty()) << printed;
+    EXPECT_EQ(other_lines.back(), "5 copies made, 0 skipped as the same file, 0 failed");
+    EXPECT_EQ(files, tree.Expected(tree.Destinations({root + "/a/", root + "/b/", root + "/c/",
+                                                      root + "/d/", root + "/e/"}),
+                                   {}, root));
+    return;
+  }
+  EXPECT_EQ(exit_code, 130) << printed;
+  // The two caught halfway are removed; a copy that got its turn after the stop
+  // began nothing.
+  for (const Failure& failure : failures) {
+    const bool was_held = held.count(failure.destination) != 0;
+    EXPECT_EQ(failure.reason, was_held ? "interrupted; the unfinished copy is removed"
+                                       : "interrupted before it began; nothing written")
+        << failure.destination;
+  }
+  for (const std::string& destination : held) {
+    EXPECT_EQ(NamedDestinations(failures)[destination], 1) << destination;
+  }
+  EXPECT_THAT(files, IsEmpty());
+  EXPECT_EQ(other_lines.back(), "0 copies made, 0 skipped as the same file, " +
+                                    std::to_string(failures.size()) + " failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LargeCopiesOnAShare,
+                         ::testing::Values(LargeCase{"ToTheEnd", false},
+                                           LargeCase{"Interrupted", true}),
+                         [](const ::testing::TestParamInfo<LargeCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
 // --- A network share ------------------------------------------------------------------
 
 // The share on this machine that the benchmarks use too (tests/support/share_bed.sh),

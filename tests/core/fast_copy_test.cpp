@@ -17,9 +17,11 @@ TEST(FastCopyTest, PosixCasesOnWindows) {
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "core/copy/copy_run.h"
 #include "platform/io_error.h"
@@ -36,8 +38,10 @@ using test::PatternBytes;
 using test::ReadFileBytes;
 using test::RecordingIndicator;
 using test::TempDir;
+using test::WaitUntil;
 using test::WriteFileBytes;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 ino_t InodeOf(const std::string& path) {
@@ -473,6 +477,93 @@ TEST_F(FastCopyTest, AStoppedRunEndsBeforeTheNextCopyAndSaysSo) {
                                         "end 1/0/0/0 stopped"));
   EXPECT_FALSE(Exists(dir / "B/a"));
 }
+
+// --- Large copies in turns ----------------------------------------------------------
+
+struct TurnCase {
+  const char* name;
+  std::int64_t second_size;  // of the copy started while the one turn is taken
+  bool stop;                 // a stop is asked for while it waits
+};
+
+class FastCopyTurns : public FastCopyTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(FastCopyTurns, ALargeCopyWaitsForTheTurnBeforeItOpensItsDestination) {
+  const TurnCase& c = GetParam();
+  const bool waits = c.second_size >= core::kLargeCopySize;
+  const std::string first = PatternBytes(core::kLargeCopySize, 1);
+  const std::string second = PatternBytes(static_cast<std::size_t>(c.second_size), 2);
+  WriteFileBytes(dir / "first", first);
+  WriteFileBytes(dir / "second", second);
+  fs::create_directory(dir.path() / "to");
+  core::FastCopyShared shared(core::kHeldSourcesTotal, 1, std::size_t{1} << 20);
+  std::atomic<bool> stop{false};
+  const core::FastCopyOptions options{.flush = false,
+                                      .stop_requested = [&] { return stop.load(); }};
+
+  // The first copy holds the one turn, inside its progress, until let go.
+  std::atomic<bool> first_in{false}, let_go{false};
+  std::vector<std::string> first_log;
+  RecordingIndicator first_progress(first_log);
+  first_progress.after_position = [&] {
+    first_in = true;
+    while (!let_go) {
+      std::this_thread::yield();
+    }
+  };
+  std::optional<CopyOutcome> first_outcome, second_outcome;
+  std::string first_error, second_error;
+  const auto copy = [&](const char* name, RecordingIndicator& progress,
+                        std::optional<CopyOutcome>& outcome, std::string& error) {
+    core::FastCopy fast(options, shared);
+    core::CopyContext context;
+    try {
+      outcome = fast.Copy(dir / name, (dir.path() / "to" / name).string(), progress, context);
+    } catch (const platform::IoError& failure) {
+      error = failure.what();
+    }
+  };
+  std::jthread first_copy([&] { copy("first", first_progress, first_outcome, first_error); });
+  ASSERT_TRUE(WaitUntil([&] { return first_in.load(); }));
+
+  std::vector<std::string> second_log;
+  RecordingIndicator second_progress(second_log);
+  std::atomic<bool> second_done{false};
+  std::jthread second_copy([&] {
+    copy("second", second_progress, second_outcome, second_error);
+    second_done = true;
+  });
+  if (waits) {
+    ASSERT_TRUE(WaitUntil([&] { return shared.LargeCopyTurns()->Waiting() == 1; }));
+    EXPECT_FALSE(Exists(dir / "to/second")) << "opened while waiting for its turn";
+    stop = c.stop;
+  } else {
+    // Smaller copies never wait for a turn: this one ends while the turn is taken.
+    ASSERT_TRUE(WaitUntil([&] { return second_done.load(); }));
+  }
+  let_go = true;
+  first_copy.join();
+  second_copy.join();
+
+  if (c.stop) {
+    EXPECT_THAT(first_error, HasSubstr("the unfinished copy is removed"));
+    EXPECT_THAT(second_error, HasSubstr("interrupted before it began; nothing written"));
+    EXPECT_FALSE(Exists(dir / "to/first"));
+    EXPECT_FALSE(Exists(dir / "to/second"));
+  } else {
+    EXPECT_EQ(first_outcome, CopyOutcome::kCopied) << first_error;
+    EXPECT_EQ(second_outcome, CopyOutcome::kCopied) << second_error;
+    EXPECT_EQ(ReadFileBytes(dir / "to/first"), first);
+    EXPECT_EQ(ReadFileBytes(dir / "to/second"), second);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FastCopyTurns,
+    ::testing::Values(TurnCase{"ALargeCopyWaitsThenIsMadeWhole", core::kLargeCopySize, false},
+                      TurnCase{"AStopWhileWaitingOpensNothing", core::kLargeCopySize, true},
+                      TurnCase{"ASmallerCopyGoesAhead", core::kLargeCopySize - 1, false}),
+    tressel::test::CaseName());
 
 }  // namespace
 }  // namespace tressel

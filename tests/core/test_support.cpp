@@ -1,9 +1,11 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/path_text.h"
 
@@ -94,6 +96,17 @@ void RecordingIndicator::SetPosition(std::int32_t value) {
   if (after_position) {
     after_position();
   }
+}
+
+bool WaitUntil(const std::function<bool()>& state) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!state()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::yield();
+  }
+  return true;
 }
 
 }  // namespace tressel::test

@@ -100,4 +100,8 @@ std::uint64_t ReadCallsSoFar();
 // The number of descriptors this process has open.
 int OpenDescriptorCount();
 
+// Waits until `state` holds, or until a deadline far beyond any wait of a sound run
+// has passed; whether it held.
+bool WaitUntil(const std::function<bool()>& state);
+
 }  // namespace tressel::test

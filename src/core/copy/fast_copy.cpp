@@ -123,6 +123,16 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
   const std::string_view name = platform::FileNameOf(destination);
   const platform::KeptFiles kept = context.KeptWith(source_status.identity);
 
+  std::optional<SharedBlocks::Loan> turn;
+  if (input && source_status.size >= kLargeCopySize) {
+    if (SharedBlocks* turns = shared_.LargeCopyTurns()) {
+      turn.emplace(turns->Borrow());
+      if (options_.stop_requested && options_.stop_requested()) {
+        throw IoError(EINTR, destination, "interrupted before it began; nothing written");
+      }
+    }
+  }
+
   std::optional<File::Created> output;
   if (options_.keep_existing) {
     if (const std::optional<platform::EntryStatus> status = folder.StatusOf(name)) {
@@ -177,13 +187,14 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
         in_system = moved.has_value();
       }
       if (!moved) {
-        if (block_.empty()) {
+        if (!turn && block_.empty()) {
           block_.resize(std::max<std::size_t>(options_.fallback_block, 1));
         }
+        const std::span<std::byte> block = turn ? turn->bytes() : std::span(block_);
         const std::size_t want =
-            static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(block_)));
-        const std::size_t n = input->Read(std::span(block_).first(want));
-        output->file.Write(std::span(block_).first(n));
+            static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(block)));
+        const std::size_t n = input->Read(block.first(want));
+        output->file.Write(block.first(n));
         moved = n;
       }
       if (*moved == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ namespace tressel::core {
 inline constexpr std::size_t kFastCopyChunk = std::size_t{16} << 20;
 // The block of the read-and-write fallback.
 inline constexpr std::size_t kFallbackBlock = std::size_t{1} << 20;
+// Sources of at least this size take turns where the run has turns for them (see
+// FastCopyShared): their bytes, not their round trips, take the time.
+inline constexpr std::int64_t kLargeCopySize = std::int64_t{16} << 20;
 // Sources up to this size are read once per run and written from memory: for small
 // files opening the source again costs more than the copy.
 inline constexpr std::size_t kHeldSourceLimit = std::size_t{64} << 10;
@@ -42,7 +46,9 @@ struct FastCopyOptions {
 // destination: its old content was being replaced.
 //
 // Copies on several threads each have a FastCopy of their own over one FastCopyShared,
-// which holds the small sources once for all and flushes each file system once.
+// which holds the small sources once for all, gives the large copies their turns, and
+// flushes each file system once. A large copy waits for its turn before its destination
+// is opened, so that a copy waiting leaves nothing behind.
 class FastCopy final : public CopyMethod {
  public:
   explicit FastCopy(FastCopyOptions options)

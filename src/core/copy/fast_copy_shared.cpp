@@ -4,6 +4,13 @@
 
 namespace tressel::core {
 
+FastCopyShared::FastCopyShared(std::size_t held_limit, int large_copies, std::size_t large_block)
+    : held_limit_(held_limit) {
+  if (large_copies > 0) {
+    large_copy_turns_.emplace(large_copies, large_block);
+  }
+}
+
 const FastCopyShared::HeldSource* FastCopyShared::FindLocked(const std::string& path) const {
   for (const HeldSource& held : held_) {
     if (held.path == path) {
