@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -89,6 +90,13 @@ struct Ledger {
   void AwaitDone(const std::string& destination) {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return done.contains(destination); });
+  }
+  // As AwaitDone, but gives up after a deadline that only a broken run reaches;
+  // whether it was done.
+  bool AwaitDoneInTime(const std::string& destination) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(60),
+                            [&] { return done.contains(destination); });
   }
 };
 
@@ -268,6 +276,36 @@ TEST_F(ParallelCopyRun, CopiesBeginWhileTheListingGoesOnAndAreToldAfterIt) {
                         }
                       }};
   const ListedRunRecord many = ListAndRunWith(4, sources_, waiting, ledger);
+  EXPECT_TRUE(many.lines_when_listing_ended.empty()) << "nothing is told before the listing ends";
+  EXPECT_THAT(many.lines, ElementsAreArray(one.lines));
+  EXPECT_EQ(many.finished, many.methods);
+}
+
+TEST_F(ParallelCopyRun, WhileTheListingGoesOnEveryFolderListedSoFarIsFilled) {
+  // Far more copies than the workers keep ahead of the teller once the listing has
+  // ended, with skips and failures here and there, which are kept whole until told.
+  FakeListing listing;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string name = std::to_string(i);
+    listing.entries.push_back(i % 97 == 0   ? "/t/bad/" + name + "/"
+                              : i % 89 == 0 ? "/t/" + name + "/same/"
+                              : i % 83 == 0 ? "/t/" + name + "/kept/"
+                                            : "/t/" + name + "/");
+  }
+  Ledger one_ledger;
+  const ListedRunRecord one = ListAndRunWith(1, sources_, listing, one_ledger);
+
+  // The last folder is listed only once the one before it has been filled.
+  Ledger ledger;
+  bool filled_while_listing = false;
+  const std::string before_last = listing.entries[listing.entries.size() - 2] + "two";
+  listing.before_each = [&](std::size_t i) {
+    if (i + 1 == listing.entries.size()) {
+      filled_while_listing = ledger.AwaitDoneInTime(before_last);
+    }
+  };
+  const ListedRunRecord many = ListAndRunWith(4, sources_, listing, ledger);
+  EXPECT_TRUE(filled_while_listing) << "the workers stopped short while the listing went on";
   EXPECT_TRUE(many.lines_when_listing_ended.empty()) << "nothing is told before the listing ends";
   EXPECT_THAT(many.lines, ElementsAreArray(one.lines));
   EXPECT_EQ(many.finished, many.methods);

@@ -24,16 +24,21 @@ namespace {
 
 // How many folders the workers may run ahead of the oldest one not yet told: enough
 // that one slow folder, or a teller that waits for a core, does not idle them, few
-// enough that what waits to be told stays small (a few dozen bytes a copy). While a
-// listing goes on nothing is told, so a folder of few sources may run further ahead:
-// up to this many copies.
+// enough that what waits to be told stays small. A folder of few sources may run
+// further ahead: up to this many copies.
 constexpr int kFoldersAhead = 1024;
 constexpr int kCopiesAhead = 16384;
+// While a listing goes on nothing is told, and the workers run ahead as far as it
+// lists: a folder done holds little more than its entry, which the listing would hold
+// anyway. Only the copies kept whole (skips and failures, with their reasons) are
+// bounded then, by kCopiesAhead. Holding the workers back at kCopiesAhead folders
+// left them idle for most of a long listing of one source's folders.
 // The most folders a worker takes at once: taking and handing back a folder costs a
 // lock and often a wake-up, as much as a small copy on a local disk.
 constexpr int kLargestBatch = 16;
 
-// What a worker did in one folder, kept until it is told.
+// What a worker did in one folder, kept until it is told: the copies made before
+// anything else happened as a count, the rest whole.
 struct FolderDone {
   struct Copy {
     CopyOutcome outcome = CopyOutcome::kCopied;
@@ -41,8 +46,11 @@ struct FolderDone {
     std::string reason;  // why it failed
   };
   std::string entry;
-  std::vector<Copy> copies;  // in source order, as many as were begun
+  int copied_first = 0;      // the copies made (kCopied) before any other outcome
+  std::vector<Copy> copies;  // every copy begun after those, in source order
   bool stopped = false;      // asked to stop before its last source
+
+  int Begun() const { return copied_first + static_cast<int>(copies.size()); }
 };
 
 // Consecutive folders that one worker takes, fills and hands back together.
@@ -67,7 +75,7 @@ class FolderQueue {
       const std::lock_guard lock(mutex_);
       entries_.push_back(std::move(entry));
       ++listed_;
-      wake = waiting_workers_ > 0 && next_ < told_ + ahead_;
+      wake = waiting_workers_ > 0 && MayTakeLocked();
     }
     if (wake) {
       may_take_.notify_one();
@@ -92,8 +100,7 @@ class FolderQueue {
     std::unique_lock lock(mutex_);
     ++waiting_workers_;
     may_take_.wait(lock, [this] {
-      return stopping_ || (next_ < listed_ && next_ < told_ + ahead_) ||
-             (listing_ended_ && next_ >= listed_);
+      return stopping_ || MayTakeLocked() || (listing_ended_ && next_ >= listed_);
     });
     --waiting_workers_;
     if (stopping_ || next_ >= listed_) {
@@ -104,12 +111,12 @@ class FolderQueue {
       return false;
     }
     // Smaller batches towards the end, so that the last folders are shared out too.
-    const int left = std::min(listed_, told_ + ahead_) - next_;
+    const int left = (listing_ended_ ? std::min(listed_, told_ + ahead_) : listed_) - next_;
     const int size = std::clamp(left / (request_.jobs * 4), 1, kLargestBatch);
     batch.first = next_;
     batch.folders.clear();
     for (int i = 0; i < size; ++i) {
-      batch.folders.push_back({std::move(entries_.front()), {}, false});
+      batch.folders.emplace_back().entry = std::move(entries_.front());
       entries_.pop_front();
     }
     next_ += size;
@@ -121,6 +128,9 @@ class FolderQueue {
     {
       const std::lock_guard lock(mutex_);
       awaited = batch.first == awaited_;
+      for (const FolderDone& folder : batch.folders) {
+        kept_copies_ += static_cast<int>(folder.copies.size());
+      }
       const int first = batch.first;
       done_.emplace(first, std::move(batch));
     }
@@ -165,6 +175,9 @@ class FolderQueue {
     batch = std::move(found->second);
     done_.erase(found);
     told_ = position + static_cast<int>(batch.folders.size());
+    for (const FolderDone& folder : batch.folders) {
+      kept_copies_ -= static_cast<int>(folder.copies.size());
+    }
     const bool workers_wait = waiting_workers_ > 0;
     lock.unlock();
     if (workers_wait) {
@@ -187,6 +200,14 @@ class FolderQueue {
   }
 
  private:
+  // Whether a worker may take the next folder now.
+  bool MayTakeLocked() const {
+    if (next_ >= listed_) {
+      return false;
+    }
+    return listing_ended_ ? next_ < told_ + ahead_ : kept_copies_ < kCopiesAhead;
+  }
+
   void StopLocked() {
     stopping_ = true;
     may_take_.notify_all();
@@ -205,6 +226,7 @@ class FolderQueue {
   int told_ = 0;      // how many folders have been told
   int awaited_ = -1;  // the batch the teller waits for, while it waits
   int waiting_workers_ = 0;
+  int kept_copies_ = 0;  // the copies kept whole by folders done and not yet told
   bool stopping_ = false;
   std::map<int, Batch> done_;  // by the position of their first folder
   std::exception_ptr failure_;
@@ -225,13 +247,12 @@ class QueueTarget final : public FolderListTarget {
 void Fill(FolderQueue& queue, CopyMethod& method, const std::vector<std::string>& sources,
           CopyContext& context, FolderDone& folder) {
   NoProgress progress;
-  folder.copies.reserve(sources.size());
   for (const std::string& source : sources) {
     if (queue.StopRequested()) {
       folder.stopped = true;
       return;
     }
-    FolderDone::Copy& copy = folder.copies.emplace_back();
+    FolderDone::Copy copy;
     try {
       copy.outcome = method.Copy(source, DestinationPath(folder.entry, source), progress, context);
     } catch (const std::exception& error) {
@@ -240,6 +261,11 @@ void Fill(FolderQueue& queue, CopyMethod& method, const std::vector<std::string>
     } catch (...) {
       copy.failed = true;
       copy.reason = "unknown failure";
+    }
+    if (!copy.failed && copy.outcome == CopyOutcome::kCopied && folder.copies.empty()) {
+      ++folder.copied_first;
+    } else {
+      folder.copies.push_back(std::move(copy));
     }
   }
 }
@@ -268,11 +294,14 @@ void Tell(const ParallelCopyRequest& request, const std::vector<std::string>& so
           const FolderDone& done, CopyTally& tally) {
   CopyObserver& observer = request.observer;
   observer.FolderReached(position, done.entry);
-  for (std::size_t j = 0; j < done.copies.size(); ++j) {
-    const FolderDone::Copy& copy = done.copies[j];
-    const std::string& source = sources[j];
+  static const FolderDone::Copy kMade;
+  for (int j = 0; j < done.Begun(); ++j) {
+    const FolderDone::Copy& copy =
+        j < done.copied_first ? kMade
+                              : done.copies[static_cast<std::size_t>(j - done.copied_first)];
+    const std::string& source = sources[static_cast<std::size_t>(j)];
     const std::string destination = DestinationPath(done.entry, source);
-    const CopyStep step{source, destination, position, static_cast<int>(j)};
+    const CopyStep step{source, destination, position, j};
     observer.CopyStarting(step);
     if (copy.failed) {
       ++tally.failed;
