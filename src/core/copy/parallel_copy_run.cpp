@@ -5,7 +5,6 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,12 +32,15 @@ constexpr int kCopiesAhead = 16384;
 // anyway. Only the copies kept whole (skips and failures, with their reasons) are
 // bounded then, by kCopiesAhead. Holding the workers back at kCopiesAhead folders
 // left them idle for most of a long listing of one source's folders.
+
 // The most folders a worker takes at once: taking and handing back a folder costs a
 // lock and often a wake-up, as much as a small copy on a local disk.
 constexpr int kLargestBatch = 16;
+// The most folders the teller takes at once, to tell them without the lock.
+constexpr std::size_t kToldAtOnce = 256;
 
-// What a worker did in one folder, kept until it is told: the copies made before
-// anything else happened as a count, the rest whole.
+// One folder of the run, from its listing until it is told: what a worker did in it,
+// the copies made before anything else happened as a count, the rest whole.
 struct FolderDone {
   struct Copy {
     CopyOutcome outcome = CopyOutcome::kCopied;
@@ -49,18 +51,18 @@ struct FolderDone {
   int copied_first = 0;      // the copies made (kCopied) before any other outcome
   std::vector<Copy> copies;  // every copy begun after those, in source order
   bool stopped = false;      // asked to stop before its last source
+  bool done = false;         // its worker is done with it
 
   int Begun() const { return copied_first + static_cast<int>(copies.size()); }
 };
 
-// Consecutive folders that one worker takes, fills and hands back together.
+// Consecutive folders that one worker takes and fills, then hands back together.
 struct Batch {
-  int first = 0;  // the position of its first folder
-  std::vector<FolderDone> folders;
+  std::vector<FolderDone*> folders;
 };
 
-// The run's shared state: the folders listed and not yet taken, which comes next, what
-// is done and not yet told.
+// The run's shared state: every folder listed and not yet told, in list order; which
+// comes next; and how far the teller has come.
 class FolderQueue {
  public:
   FolderQueue(const ParallelCopyRequest& request, int sources)
@@ -73,7 +75,7 @@ class FolderQueue {
     bool wake = false;
     {
       const std::lock_guard lock(mutex_);
-      entries_.push_back(std::move(entry));
+      folders_.emplace_back().entry = std::move(entry);
       ++listed_;
       wake = waiting_workers_ > 0 && MayTakeLocked();
     }
@@ -94,9 +96,11 @@ class FolderQueue {
     return listed;
   }
 
-  // The next folders for a worker, their entries filled in; false when no folder is
-  // to be taken any more (all taken, or the run is stopping).
+  // The next folders for a worker, which only it touches until it hands them back;
+  // false when no folder is to be taken any more (all taken, or the run is stopping).
+  // A folder stays where it is until it is told.
   bool Take(Batch& batch) {
+    batch.folders.clear();
     std::unique_lock lock(mutex_);
     ++waiting_workers_;
     may_take_.wait(lock, [this] {
@@ -113,77 +117,76 @@ class FolderQueue {
     // Smaller batches towards the end, so that the last folders are shared out too.
     const int left = (listing_ended_ ? std::min(listed_, told_ + ahead_) : listed_) - next_;
     const int size = std::clamp(left / (request_.jobs * 4), 1, kLargestBatch);
-    batch.first = next_;
-    batch.folders.clear();
     for (int i = 0; i < size; ++i) {
-      batch.folders.emplace_back().entry = std::move(entries_.front());
-      entries_.pop_front();
+      batch.folders.push_back(&folders_[static_cast<std::size_t>(next_ + i - told_)]);
     }
     next_ += size;
     return true;
   }
 
-  void Done(Batch batch) {
+  // Hands back the folders of `batch`, which leaves it empty: once told they are gone.
+  void Done(Batch& batch) {
     bool awaited = false;
     {
       const std::lock_guard lock(mutex_);
-      awaited = batch.first == awaited_;
-      for (const FolderDone& folder : batch.folders) {
-        kept_copies_ += static_cast<int>(folder.copies.size());
+      for (FolderDone* folder : batch.folders) {
+        folder->done = true;
+        kept_copies_ += static_cast<int>(folder->copies.size());
       }
-      const int first = batch.first;
-      done_.emplace(first, std::move(batch));
+      awaited =
+          teller_waits_ && !batch.folders.empty() && batch.folders.front() == &folders_.front();
     }
-    // Only the batch the teller waits for wakes it: one wake-up per wait.
+    batch.folders.clear();
+    // Only the folder the teller waits for wakes it: one wake-up per wait.
     if (awaited) {
       done_changed_.notify_one();
     }
   }
 
-  // A worker failed outside any copy: no folder is taken any more, and the batch it
-  // held is told as stopped, so that the teller does not wait for it.
-  void Abandon(Batch batch, std::exception_ptr failure) {
+  // A worker failed outside any copy: no folder is taken any more, and the folders it
+  // held are told as stopped, so that the teller does not wait for them.
+  void Abandon(const Batch& batch, std::exception_ptr failure) {
     {
       const std::lock_guard lock(mutex_);
       if (!failure_) {
         failure_ = std::move(failure);
       }
-      if (!batch.folders.empty() && !done_.contains(batch.first)) {
-        for (FolderDone& folder : batch.folders) {
-          folder.stopped = true;
+      for (FolderDone* folder : batch.folders) {
+        if (!folder->done) {
+          folder->stopped = true;
+          folder->done = true;
+          kept_copies_ += static_cast<int>(folder->copies.size());
         }
-        const int first = batch.first;
-        done_.emplace(first, std::move(batch));
       }
       StopLocked();
     }
     done_changed_.notify_all();
   }
 
-  // The batch that begins at folder `position` once its worker is done with it;
-  // false when it will never be taken (the run stopped first).
-  bool Next(int position, Batch& batch) {
+  // Moves into `told` the next folders in list order once their workers are done with
+  // them, as many as are done by then up to kToldAtOnce; false when the next will never be taken
+  // (the run stopped first) or every folder has been told.
+  bool Next(std::vector<FolderDone>& told) {
+    told.clear();
     std::unique_lock lock(mutex_);
-    awaited_ = position;
-    done_changed_.wait(
-        lock, [&] { return done_.contains(position) || (stopping_ && position >= next_); });
-    awaited_ = -1;
-    const auto found = done_.find(position);
-    if (found == done_.end()) {
-      return false;
-    }
-    batch = std::move(found->second);
-    done_.erase(found);
-    told_ = position + static_cast<int>(batch.folders.size());
-    for (const FolderDone& folder : batch.folders) {
-      kept_copies_ -= static_cast<int>(folder.copies.size());
+    teller_waits_ = true;
+    done_changed_.wait(lock, [&] {
+      return (!folders_.empty() && folders_.front().done) || (stopping_ && told_ >= next_) ||
+             (listing_ended_ && told_ >= listed_);
+    });
+    teller_waits_ = false;
+    while (!folders_.empty() && folders_.front().done && told.size() < kToldAtOnce) {
+      kept_copies_ -= static_cast<int>(folders_.front().copies.size());
+      told.push_back(std::move(folders_.front()));
+      folders_.pop_front();
+      ++told_;
     }
     const bool workers_wait = waiting_workers_ > 0;
     lock.unlock();
-    if (workers_wait) {
+    if (workers_wait && !told.empty()) {
       may_take_.notify_all();
     }
-    return true;
+    return !told.empty();
   }
 
   // No folder is taken any more: the teller gave up, or the listing failed.
@@ -219,16 +222,17 @@ class FolderQueue {
   std::mutex mutex_;
   std::condition_variable may_take_;
   std::condition_variable done_changed_;
-  std::deque<std::string> entries_;  // listed and not yet taken
-  int listed_ = 0;                   // how many folders were added
+  // From the first folder not yet told on; a deque keeps each where it is while
+  // folders are added at its end and told from its front.
+  std::deque<FolderDone> folders_;
+  int listed_ = 0;  // how many folders were added
   bool listing_ended_ = false;
-  int next_ = 0;      // the first folder not yet taken
-  int told_ = 0;      // how many folders have been told
-  int awaited_ = -1;  // the batch the teller waits for, while it waits
+  int next_ = 0;  // the first folder not yet taken
+  int told_ = 0;  // how many folders have been told
+  bool teller_waits_ = false;
   int waiting_workers_ = 0;
   int kept_copies_ = 0;  // the copies kept whole by folders done and not yet told
   bool stopping_ = false;
-  std::map<int, Batch> done_;  // by the position of their first folder
   std::exception_ptr failure_;
 };
 
@@ -278,14 +282,13 @@ void Work(FolderQueue& queue, CopyMethod& method, const std::vector<std::string>
     CopyContext context(listed);
     context.ProtectSources(sources);
     while (queue.Take(batch)) {
-      for (FolderDone& folder : batch.folders) {
-        Fill(queue, method, sources, context, folder);
+      for (FolderDone* folder : batch.folders) {
+        Fill(queue, method, sources, context, *folder);
       }
-      queue.Done(std::move(batch));
-      batch = {};
+      queue.Done(batch);
     }
   } catch (...) {
-    queue.Abandon(std::move(batch), std::current_exception());
+    queue.Abandon(batch, std::current_exception());
   }
 }
 
@@ -357,11 +360,11 @@ std::optional<CopyTally> RunWorkers(const ParallelCopyRequest& request,
       return std::nullopt;  // the threads end here, each after its batch
     }
     request.observer.RunStarted(folder_count);
-    Batch batch;
+    std::vector<FolderDone> told;
     int position = 0;
     try {
-      while (position < folder_count && queue.Next(position, batch)) {
-        for (const FolderDone& done : batch.folders) {
+      while (position < folder_count && queue.Next(told)) {
+        for (const FolderDone& done : told) {
           Tell(request, sources, position++, done, tally);
           stopped = stopped || done.stopped;
         }
