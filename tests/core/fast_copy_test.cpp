@@ -488,6 +488,12 @@ struct TurnCase {
 
 class FastCopyTurns : public FastCopyTest, public ::testing::WithParamInterface<TurnCase> {};
 
+// Sets its flag when it ends.
+struct SetOnExit {
+  std::atomic<bool>& flag;
+  ~SetOnExit() { flag = true; }
+};
+
 TEST_P(FastCopyTurns, ALargeCopyWaitsForTheTurnBeforeItOpensItsDestination) {
   const TurnCase& c = GetParam();
   const bool waits = c.second_size >= core::kLargeCopySize;
@@ -523,13 +529,17 @@ TEST_P(FastCopyTurns, ALargeCopyWaitsForTheTurnBeforeItOpensItsDestination) {
       error = failure.what();
     }
   };
-  std::jthread first_copy([&] { copy("first", first_progress, first_outcome, first_error); });
-  ASSERT_TRUE(WaitUntil([&] { return first_in.load(); }));
-
   std::vector<std::string> second_log;
   RecordingIndicator second_progress(second_log);
   std::atomic<bool> second_done{false};
-  std::jthread second_copy([&] {
+  std::optional<std::jthread> first_copy, second_copy;
+  // Declared after the threads, so ended before they are joined: a failed check below
+  // lets the first copy go instead of leaving the test waiting for it for ever.
+  const SetOnExit let_go_on_exit{let_go};
+
+  first_copy.emplace([&] { copy("first", first_progress, first_outcome, first_error); });
+  ASSERT_TRUE(WaitUntil([&] { return first_in.load(); }));
+  second_copy.emplace([&] {
     copy("second", second_progress, second_outcome, second_error);
     second_done = true;
   });
@@ -542,8 +552,8 @@ TEST_P(FastCopyTurns, ALargeCopyWaitsForTheTurnBeforeItOpensItsDestination) {
     ASSERT_TRUE(WaitUntil([&] { return second_done.load(); }));
   }
   let_go = true;
-  first_copy.join();
-  second_copy.join();
+  first_copy->join();
+  second_copy->join();
 
   if (c.stop) {
     EXPECT_THAT(first_error, HasSubstr("the unfinished copy is removed"));

@@ -28,13 +28,16 @@ TEST(SharedBlocksTest, ABlockHasTheSizeAskedForAndComesBackForTheNextLoan) {
 
 TEST(SharedBlocksTest, ABorrowerWaitsWhileEveryBlockIsLentAndGetsOneGivenBack) {
   SharedBlocks blocks(2, 64);
+  // Declared before the loans, so joined after they are given back: a failed check
+  // below does not leave the test waiting for ever.
+  std::optional<std::jthread> third;
   std::optional<SharedBlocks::Loan> first(blocks.Borrow());
   SharedBlocks::Loan second = blocks.Borrow();
   ASSERT_NE(first->bytes().data(), second.bytes().data());
   std::byte* const given_back = first->bytes().data();
 
   std::atomic<std::byte*> lent{nullptr};
-  std::jthread third([&] {
+  third.emplace([&] {
     SharedBlocks::Loan loan = blocks.Borrow();
     lent = loan.bytes().data();
   });
@@ -50,14 +53,15 @@ TEST(SharedBlocksTest, ABorrowerWaitsWhileEveryBlockIsLentAndGetsOneGivenBack) {
 
 TEST(SharedBlocksTest, ALoanMovedOnIsGivenBackOnce) {
   SharedBlocks blocks(1, 16);
+  std::atomic<bool> lent{false};
+  std::optional<std::jthread> other;  // joined after the loan is given back
   std::optional<SharedBlocks::Loan> moved;
   {
     SharedBlocks::Loan loan = blocks.Borrow();
     moved.emplace(std::move(loan));
   }
   // The moved-from loan gave nothing back: the one block is still out.
-  std::atomic<bool> lent{false};
-  std::jthread other([&] {
+  other.emplace([&] {
     const SharedBlocks::Loan loan = blocks.Borrow();
     lent = true;
   });
