@@ -109,8 +109,16 @@ std::optional<File::Created> File::CreateIn(const Folder& folder, std::string_vi
   if (entry.error() != 0) {
     throw IoError(entry.error(), path);
   }
-  // First a look at the entry itself, opening nothing: a device's driver is never
-  // opened, nor a FIFO (whose writer would take this run for its reader).
+  // Most names are not taken yet: then one exclusive create makes a new regular file
+  // and no look is needed (a network share answers each with a round trip). It fails
+  // on anything already there, a dangling link included, opening none of it, and a
+  // file just made is none that must be kept.
+  if (std::optional<Created> made = CreateNewIn(folder, name, path, rules.permissions)) {
+    return made;
+  }
+  // Something is there: a look at the entry itself, opening nothing, so that a
+  // device's driver is never opened, nor a FIFO (whose writer would take this run for
+  // its reader).
   if (const std::optional<EntryStatus> status = folder.StatusOf(name)) {
     internal::RefuseUnlessRegular(status->type, path);
     if (rules.keep.Contains(status->identity)) {
