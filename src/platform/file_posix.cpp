@@ -105,16 +105,16 @@ std::optional<File> File::CreateAlways(const std::string& path,
 
 std::optional<File::Created> File::CreateIn(const Folder& folder, std::string_view name,
                                             const std::string& path, const CreateRules& rules) {
-  const EntryName entry(name);
-  if (entry.error() != 0) {
-    throw IoError(entry.error(), path);
-  }
   // Most names are not taken yet: then one exclusive create makes a new regular file
   // and no look is needed (a network share answers each with a round trip). It fails
   // on anything already there, a dangling link included, opening none of it, and a
   // file just made is none that must be kept.
   if (std::optional<Created> made = CreateNewIn(folder, name, path, rules.permissions)) {
     return made;
+  }
+  const EntryName entry(name);
+  if (entry.error() != 0) {
+    throw IoError(entry.error(), path);
   }
   // Something is there: a look at the entry itself, opening nothing, so that a
   // device's driver is never opened, nor a FIFO (whose writer would take this run for

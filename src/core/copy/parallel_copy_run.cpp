@@ -27,12 +27,6 @@ namespace {
 // further ahead: up to this many copies.
 constexpr int kFoldersAhead = 1024;
 constexpr int kCopiesAhead = 16384;
-// While a listing goes on nothing is told, and the workers run ahead as far as it
-// lists: a folder done holds little more than its entry, which the listing would hold
-// anyway. Only the copies kept whole (skips and failures, with their reasons) are
-// bounded then, by kCopiesAhead. Holding the workers back at kCopiesAhead folders
-// left them idle for most of a long listing of one source's folders.
-
 // The most folders a worker takes at once: taking and handing back a folder costs a
 // lock and often a wake-up, as much as a small copy on a local disk.
 constexpr int kLargestBatch = 16;
@@ -130,8 +124,7 @@ class FolderQueue {
     {
       const std::lock_guard lock(mutex_);
       for (FolderDone* folder : batch.folders) {
-        folder->done = true;
-        kept_copies_ += static_cast<int>(folder->copies.size());
+        MarkDoneLocked(*folder);
       }
       awaited =
           teller_waits_ && !batch.folders.empty() && batch.folders.front() == &folders_.front();
@@ -154,8 +147,7 @@ class FolderQueue {
       for (FolderDone* folder : batch.folders) {
         if (!folder->done) {
           folder->stopped = true;
-          folder->done = true;
-          kept_copies_ += static_cast<int>(folder->copies.size());
+          MarkDoneLocked(*folder);
         }
       }
       StopLocked();
@@ -203,12 +195,23 @@ class FolderQueue {
   }
 
  private:
-  // Whether a worker may take the next folder now.
+  // Whether a worker may take the next folder now. While a listing goes on nothing is
+  // told, and the workers run ahead as far as it lists: a folder done holds little
+  // more than its entry, which the listing would hold anyway. Only the copies kept
+  // whole (skips and failures, with their reasons) are bounded then, by kCopiesAhead.
+  // Holding the workers back at kCopiesAhead folders left them idle for most of a
+  // long listing of one source's folders.
   bool MayTakeLocked() const {
     if (next_ >= listed_) {
       return false;
     }
     return listing_ended_ ? next_ < told_ + ahead_ : kept_copies_ < kCopiesAhead;
+  }
+
+  // The teller may tell `folder` now; what it keeps whole counts until then.
+  void MarkDoneLocked(FolderDone& folder) {
+    folder.done = true;
+    kept_copies_ += static_cast<int>(folder.copies.size());
   }
 
   void StopLocked() {
