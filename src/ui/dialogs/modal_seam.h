@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <functional>
 
 class QDialog;
@@ -19,7 +20,11 @@ using ModalAnswerer = std::function<int(QDialog&)>;
 void setModalAnswerer(ModalAnswerer answerer);
 
 // Runs the dialog modally (or hands it to the installed answerer) and returns its
-// result.
+// result. When the dialog was opened from the active window, that window is active
+// again afterwards, with the focus where it was.
 int execModal(QDialog& dialog);
+
+// Milliseconds since the last modal dialog closed; -1 before the first one.
+qint64 sinceModalClosedMs();
 
 }  // namespace tressel::ui
