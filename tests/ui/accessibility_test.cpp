@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -67,10 +68,16 @@ QAccessibleInterface* InterfaceOf(QObject* object) {
 struct SeenEvent {
   QObject* object;
   QAccessible::Event type;
+  QAccessible::Role role;
+  QString name;  // the object's name as the event went out
+  int child;
 };
 std::vector<SeenEvent> g_events;
 void RecordEvent(QAccessibleEvent* event) {
-  g_events.push_back({event->object(), event->type()});
+  QAccessibleInterface* iface = event->accessibleInterface();
+  g_events.push_back(
+      {event->object(), event->type(), iface != nullptr ? iface->role() : QAccessible::NoRole,
+       iface != nullptr ? iface->text(QAccessible::Name) : QString(), event->child()});
 }
 
 // The window shown and active, as a user meets it, with its About window.
@@ -201,6 +208,8 @@ class AccessibilityTest : public QObject {
   void countersAnnounceEachCommand_data();
   void countersAnnounceEachCommand();
 
+  void enteringAFilledListTellsItsCurrentRow_data();
+  void enteringAFilledListTellsItsCurrentRow();
   void listsShowTheFocus_data();
   void listsShowTheFocus();
 
@@ -740,7 +749,58 @@ void AccessibilityTest::countersAnnounceEachCommand() {
   QCOMPARE(announced, 1);
   QAccessibleInterface* iface = InterfaceOf(&counter);
   QCOMPARE(iface->text(QAccessible::Name), caption + QLatin1Char(' ') + count);
+  // What screen readers speak: a notification that starts to show, once, wherever
+  // the focus is; after a dialog, a moment later, once the window is back.
+  const auto spoken = [] {
+    QStringList names;
+    for (const SeenEvent& event : g_events) {
+      if (event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification) {
+        names.append(event.name);
+      }
+    }
+    return names;
+  };
+  QTRY_COMPARE(spoken(), QStringList{caption + QLatin1Char(' ') + count});
   QCOMPARE(iface->text(QAccessible::Value), count);
+}
+
+void AccessibilityTest::enteringAFilledListTellsItsCurrentRow_data() {
+  QTest::addColumn<bool>("file_list");
+  QTest::addRow("file list") << true;
+  QTest::addRow("folder list") << false;
+}
+
+void AccessibilityTest::enteringAFilledListTellsItsCurrentRow() {
+  QFETCH(bool, file_list);
+  for (const char* name : {"a", "b"}) {
+    QVERIFY(WriteFile(m_dir.filePath(QString::fromLatin1(name)), "x"));
+  }
+  for (const char* sub : {"tree/one", "tree/two"}) {
+    QVERIFY(QDir(m_dir.path()).mkpath(QString::fromLatin1(sub)));
+  }
+  Prepared p = PrepareWindows(VariantOf(true), m_dir.path());  // 2 files, 2 folders
+  QVERIFY(p.windows.main);
+  MainWindow& window = *p.windows.main;
+  QAbstractItemView& list = file_list ? static_cast<QAbstractItemView&>(window.m_fileList)
+                                      : static_cast<QAbstractItemView&>(window.m_folderList);
+  QAbstractItemView& other = file_list ? static_cast<QAbstractItemView&>(window.m_folderList)
+                                       : static_cast<QAbstractItemView&>(window.m_fileList);
+  QVERIFY(list.model()->rowCount() >= 2);
+  // The row was made current earlier; coming back must say it again.
+  list.setFocus();
+  list.setCurrentIndex(list.model()->index(1, 0));
+  other.setFocus();
+  QTRY_VERIFY(other.hasFocus());
+  g_events.clear();
+  list.setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(list.hasFocus());
+  QAccessibleInterface* view = InterfaceOf(&list);
+  QAccessibleInterface* cell = view->tableInterface()->cellAt(1, 0);
+  QVERIFY(cell != nullptr);
+  const int child = view->indexOfChild(cell);
+  QTRY_VERIFY(std::any_of(g_events.begin(), g_events.end(), [&](const SeenEvent& event) {
+    return event.object == &list && event.type == QAccessible::Focus && event.child == child;
+  }));
 }
 
 void AccessibilityTest::listsShowTheFocus_data() {

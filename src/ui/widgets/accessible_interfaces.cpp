@@ -78,6 +78,9 @@ QAccessibleInterface* accessibleInterfaceOf(const QString& class_name, QObject* 
   if (class_name == QLatin1String("tressel::ui::AutoSizeLabel")) {
     return new AccessibleLabel(static_cast<QLabel*>(object));
   }
+  if (class_name == QLatin1String("tressel::ui::SpokenStatus")) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+  }
   if (class_name == QLatin1String("tressel::ui::MainWindow")) {
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
   }

@@ -2,21 +2,24 @@
 
 #include <QAccessible>
 #include <QString>
+#include <QWidget>
 #include <string>
 
 #include "core/listing/job_parts.h"
 #include "ui/widgets/accessible_interfaces.h"
 #include "ui/widgets/auto_size_label.h"
+#include "ui/widgets/spoken_status.h"
 
 namespace tressel::ui {
 
 // A counter shown by an auto-sized label: the text last written to it. Assistive
 // technology reads it under its caption ("caption: count") and hears every count
 // written, also one that did not change, so that a command is never met with
-// silence.
+// silence: each count is spoken as a status, wherever the focus is.
 class LabelCounter final : public core::Counter {
  public:
-  LabelCounter(AutoSizeLabel& label, const QLabel& caption) : m_label(label), m_caption(caption) {
+  LabelCounter(AutoSizeLabel& label, const QLabel& caption, SpokenStatus& status)
+      : m_label(label), m_caption(caption), m_status(status) {
     markAsCounter(m_label);
     m_label.setAccessibleName(counterName(m_caption.text(), m_label.text()));
   }
@@ -31,11 +34,15 @@ class LabelCounter final : public core::Counter {
     } else {
       m_label.setAccessibleName(name);  // announces the change itself
     }
+    if (!count.isEmpty()) {  // not the window's first counts, before any command
+      m_status.say(name);
+    }
   }
 
  private:
   AutoSizeLabel& m_label;
   const QLabel& m_caption;
+  SpokenStatus& m_status;
 };
 
 }  // namespace tressel::ui

@@ -17,12 +17,14 @@
 #include "ui/hotkeys/application_hot_key.h"
 #include "ui/hotkeys/clipboard_text.h"
 #include "ui/widgets/auto_size_label.h"
+#include "ui/widgets/current_row_on_focus.h"
 #include "ui/widgets/folder_list_model.h"
 #include "ui/widgets/glyph_button.h"
 #include "ui/widgets/label_counter.h"
 #include "ui/widgets/logo_image.h"
 #include "ui/widgets/progress_bar_indicator.h"
 #include "ui/widgets/source_file_model.h"
+#include "ui/widgets/spoken_status.h"
 #include "ui/windows/main_window_description.h"
 
 namespace tressel::ui {
@@ -77,6 +79,9 @@ class MainWindow : public QWidget {
   GlyphButton m_aboutButton;
   QProgressBar m_fileProgressBar;  // file progress
   QProgressBar m_folderProgressBar;
+  SpokenStatus m_spokenStatus;  // what screen readers hear of a counter's change
+  CurrentRowOnFocus m_fileRowOnFocus;
+  CurrentRowOnFocus m_folderRowOnFocus;
   OpenFileDialog m_fileDialog;
   FolderBrowserDialog m_folderBrowser;
   NoticeDialog m_noticeDialog;
