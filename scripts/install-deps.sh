@@ -22,6 +22,9 @@ packages=(
   # The accessibility tests read the windows over the accessibility bus, one of them
   # from outside through pyatspi.
   dbus at-spi2-core python3-pyatspi
+  # A real screen reader hears the program: Orca, its speech written to its debug log
+  # (speech-dispatcher's dummy module), and the X ping a window manager sends.
+  orca speech-dispatcher python3-xlib
   # A window manager that frames windows as ICCCM says, for the placement tests.
   openbox
   python3 time
