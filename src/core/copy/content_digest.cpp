@@ -1,0 +1,45 @@
+#include "core/copy/content_digest.h"
+
+#include <cstdio>
+#include <vector>
+
+// Header-only: the same code for every platform, nothing to link.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace tressel::core {
+
+namespace {
+
+constexpr std::size_t kDigestBlock = std::size_t{1} << 20;
+
+ContentDigest FromHash(const XXH128_hash_t& hash) {
+  return {hash.high64, hash.low64};
+}
+
+}  // namespace
+
+std::string ContentDigest::Text() const {
+  char text[64];
+  std::snprintf(text, sizeof text, "xxh3-128:%016llx%016llx", static_cast<unsigned long long>(high),
+                static_cast<unsigned long long>(low));
+  return text;
+}
+
+ContentDigest DigestOf(std::span<const std::byte> bytes) {
+  return FromHash(XXH3_128bits(bytes.data(), bytes.size()));
+}
+
+ContentDigest DigestOfRest(platform::File& file, std::int64_t& size) {
+  XXH3_state_t state;
+  XXH3_128bits_reset(&state);
+  std::vector<std::byte> block(kDigestBlock);
+  size = 0;
+  for (std::size_t n; (n = file.Read(block)) != 0;) {
+    XXH3_128bits_update(&state, block.data(), n);
+    size += static_cast<std::int64_t>(n);
+  }
+  return FromHash(XXH3_128bits_digest(&state));
+}
+
+}  // namespace tressel::core
