@@ -1,5 +1,6 @@
 // tressel-copy with many folders filled at once says and does exactly what it does
 // with one: the same output byte for byte, the same exit code, the same tree.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,6 +45,14 @@ void MakeTree(const fs::path& base) {
   fs::create_symlink("/etc/passwd", tree / "f5" / "g3" / "two.bin");
   Write(tree / "f6" / "g0" / "one.txt", "an old file, longer than the new one");
   Write(tree / "f1" / "two.bin", "old");
+  // For --update, one old file that is older than its FILE and one that is newer, by
+  // times set apart rather than by the order they were written in.
+  const auto set_modified = [](const fs::path& path, std::time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  };
+  set_modified(tree / "f6" / "g0" / "one.txt", 946'684'800);  // 2000
+  set_modified(tree / "f1" / "two.bin", 4'102'444'800);       // 2100
 
   fs::create_directories(base / "src");
   Write(base / "src" / "one.txt", "one");
