@@ -35,10 +35,11 @@ void AddNumber(std::string& line, std::string_view key, long long value) {
 
 std::vector<RecordedFile> RecordFiles(const std::vector<std::string>& files) {
   std::vector<RecordedFile> recorded;
+  std::vector<std::byte> block;
   for (const std::string& file : files) {
     platform::File input = platform::File::OpenForReading(file);
     RecordedFile& one = recorded.emplace_back();
-    one.digest = core::DigestOfRest(input, one.bytes);
+    one.digest = core::DigestOfRest(input, one.bytes, block);
     input.Close();
   }
   return recorded;
@@ -58,7 +59,8 @@ RunRecord::RunRecord(const std::string& path, const std::string& folder,
 
 void RunRecord::Line(const core::CopyStep& step, std::string_view result, std::string_view reason,
                      bool backed_up) {
-  line_ = "{";
+  line_.clear();
+  line_ += '{';
   AddField(line_, "folder");
   AppendJsonString(line_, folder_);
   AddField(line_, "destination");
@@ -106,7 +108,8 @@ void RunRecord::Failed(const core::CopyStep& step, std::string_view reason) {
 }
 
 void RunRecord::RunEnded(const core::CopyTally& tally, bool stopped) {
-  line_ = "{";
+  line_.clear();
+  line_ += '{';
   AddField(line_, "totals");
   line_ += "true";
   AddField(line_, "folder");

@@ -124,7 +124,9 @@ std::optional<std::vector<std::string_view>> NamesBelow(std::string_view destina
 // comes back when it does. `why` says otherwise.
 std::optional<platform::FileIdentity> StillTheCopy(const platform::Folder& folder,
                                                    std::string_view name, const std::string& shown,
-                                                   const RecordedCopy& copy, std::string& why) {
+                                                   const RecordedCopy& copy,
+                                                   std::vector<std::byte>& block,
+                                                   std::string& why) {
   const std::optional<platform::EntryStatus> status = folder.StatusOf(name);
   if (!status) {
     why = "gone";
@@ -145,7 +147,7 @@ std::optional<platform::FileIdentity> StillTheCopy(const platform::Folder& folde
   platform::File file = platform::File::OpenInForReading(folder, name, shown);
   const platform::FileIdentity identity = file.GetStatus().identity;
   std::int64_t size = 0;
-  const core::ContentDigest digest = core::DigestOfRest(file, size);
+  const core::ContentDigest digest = core::DigestOfRest(file, size, block);
   file.Close();
   if (identity != status->identity || size != *copy.bytes || digest.Text() != copy.digest) {
     why = "changed since the run";
@@ -196,7 +198,7 @@ class Undoing {
       const platform::Folder& folder = FolderOf(*names);
       const std::string_view name = names->back();
       const std::optional<platform::FileIdentity> identity =
-          StillTheCopy(folder, name, shown, copy, why);
+          StillTheCopy(folder, name, shown, copy, block_, why);
       if (!identity) {
         return false;
       }
@@ -276,6 +278,7 @@ class Undoing {
   std::optional<platform::Folder> root_;
   std::optional<platform::Folder> folder_;
   std::string folder_relative_;
+  std::vector<std::byte> block_;  // the digests' reads, kept from file to file
   UndoTally tally_;
 };
 

@@ -1,7 +1,6 @@
 #include "core/copy/content_digest.h"
 
 #include <cstdio>
-#include <vector>
 
 // Header-only: the same code for every platform, nothing to link.
 #define XXH_INLINE_ALL
@@ -30,10 +29,13 @@ ContentDigest DigestOf(std::span<const std::byte> bytes) {
   return FromHash(XXH3_128bits(bytes.data(), bytes.size()));
 }
 
-ContentDigest DigestOfRest(platform::File& file, std::int64_t& size) {
+ContentDigest DigestOfRest(platform::File& file, std::int64_t& size,
+                           std::vector<std::byte>& block) {
   XXH3_state_t state;
   XXH3_128bits_reset(&state);
-  std::vector<std::byte> block(kDigestBlock);
+  if (block.empty()) {
+    block.resize(kDigestBlock);
+  }
   size = 0;
   for (std::size_t n; (n = file.Read(block)) != 0;) {
     XXH3_128bits_update(&state, block.data(), n);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -24,8 +25,9 @@ struct ContentDigest {
 // The digest of `bytes`.
 ContentDigest DigestOf(std::span<const std::byte> bytes);
 
-// Reads `file` from where it stands to its end; `size` comes back as the bytes read.
-// Throws platform::IoError.
-ContentDigest DigestOfRest(platform::File& file, std::int64_t& size);
+// Reads `file` from where it stands to its end through `block` (which it sizes on
+// first use and the caller keeps for the next file); `size` comes back as the bytes
+// read. Throws platform::IoError.
+ContentDigest DigestOfRest(platform::File& file, std::int64_t& size, std::vector<std::byte>& block);
 
 }  // namespace tressel::core

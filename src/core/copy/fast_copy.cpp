@@ -51,14 +51,17 @@ void CutToLength(File::Created& written, std::int64_t length) {
 }
 
 // Whether the regular file `name` of `folder` holds exactly the bytes of the source:
-// `held` when it is held, else read from `source` afresh. The caller has seen the
-// sizes agree.
+// `held` when it is held, else read from `source` afresh. The caller has seen both
+// sizes be `size`.
 bool HoldsSameBytes(const platform::Folder& folder, std::string_view name,
-                    const std::string& destination, const FastCopyShared::HeldSource* held,
-                    const std::string& source) {
+                    const std::string& destination, std::int64_t size,
+                    const FastCopyShared::HeldSource* held, const std::string& source) {
   File there = File::OpenInForReading(folder, name, destination);
-  constexpr std::size_t kBlock = std::size_t{256} << 10;
-  std::vector<std::byte> theirs(kBlock);
+  // No larger than the file and one byte to see its end: a small file costs no large
+  // allocation, which the system would map and unmap for every copy.
+  constexpr std::int64_t kLargestBlock = std::int64_t{256} << 10;
+  const auto block_size = static_cast<std::size_t>(std::min(size + 1, kLargestBlock));
+  std::vector<std::byte> theirs(block_size);
   if (held != nullptr) {
     std::size_t at = 0;
     for (std::size_t n; (n = there.Read(theirs)) != 0; at += n) {
@@ -71,7 +74,7 @@ bool HoldsSameBytes(const platform::Folder& folder, std::string_view name,
     return at == held->bytes.size();
   }
   File ours = File::OpenForReading(source);
-  std::vector<std::byte> mine(kBlock);
+  std::vector<std::byte> mine(block_size);
   for (;;) {
     // Each side read to a full block (or its end), so that short reads line up.
     const auto fill = [](File& file, std::vector<std::byte>& block) {
@@ -113,7 +116,7 @@ std::optional<CopyOutcome> LookBefore(
     return CopyOutcome::kSkippedNotOlder;
   }
   if (options.skip_identical && status->size == source_status.size &&
-      HoldsSameBytes(folder, name, destination, held, source)) {
+      HoldsSameBytes(folder, name, destination, status->size, held, source)) {
     return CopyOutcome::kSkippedIdentical;
   }
   return std::nullopt;
