@@ -76,8 +76,8 @@ class Folder {
   // Removes the regular file `name` of this folder when it is still the file
   // `identity`: checked and removed through this folder, so that another folder put
   // in this one's place, a link or another file under the name is left alone.
-  // Never throws.
-  void RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept;
+  // Never throws; true when it removed the file.
+  bool RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept;
 
   // Gives the entry `from` of this folder the name `to` in the same folder, the entry
   // itself moved (a link stays a link, never followed). `replace`: whatever file is

@@ -212,14 +212,15 @@ std::optional<EntryStatus> Folder::StatusOf(std::string_view name) const noexcep
                      static_cast<std::int64_t>(info.st_size), posix::ModifiedOf(info)};
 }
 
-void Folder::RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept {
+bool Folder::RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept {
   // Both calls go through this folder's descriptor: what could take the file's place
   // between them is only another entry of this very folder, never a file elsewhere.
   const std::optional<EntryStatus> status = StatusOf(name);
   if (status && status->type == EntryType::kRegularFile && status->identity == identity) {
     const EntryName entry(name);
-    ::unlinkat(handle_, entry.c_str(), 0);
+    return ::unlinkat(handle_, entry.c_str(), 0) == 0;
   }
+  return false;
 }
 
 void Folder::MoveEntry(std::string_view from, std::string_view to, bool replace,

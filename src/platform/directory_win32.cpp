@@ -249,10 +249,10 @@ std::optional<EntryStatus> Folder::StatusOf(std::string_view name) const noexcep
   }
 }
 
-void Folder::RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept {
+bool Folder::RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept {
   try {
     if (NameError(name) != 0) {
-      return;
+      return false;
     }
     const std::wstring entry = path_ + ToWide(name);
     // The file checked is the file deleted: the deletion goes through this handle.
@@ -260,16 +260,20 @@ void Folder::RemoveFileIfSame(std::string_view name, const FileIdentity& identit
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      return;
+      return false;
     }
     HandleInfo info;
+    bool removed = false;
     if (InfoOf(handle, info) && TypeOf(info) == EntryType::kRegularFile &&
         IdentityOf(info.info) == identity) {
       FILE_DISPOSITION_INFO disposition{TRUE};
-      ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+      removed = ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                             sizeof disposition) != 0;
     }
     ::CloseHandle(handle);
+    return removed;
   } catch (...) {
+    return false;
   }
 }
 

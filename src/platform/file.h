@@ -83,6 +83,13 @@ class File {
   static File OpenInForReading(const Folder& folder, std::string_view name,
                                const std::string& path);
 
+  // Opens the entry `name` of `folder` for reading only, relative to the folder and
+  // never through a symbolic link nor waiting on a FIFO, without a look of its own:
+  // for a caller that has just looked at the entry (Folder::StatusOf) and wants only
+  // to read its bytes. One system call fewer than OpenInForReading() where the system
+  // allows (what took the name since the look is read as it is). Throws IoError.
+  static File OpenInAfterLook(const Folder& folder, std::string_view name, const std::string& path);
+
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;

@@ -420,6 +420,21 @@ File File::OpenInForReading(const Folder& folder, std::string_view name, const s
   return file;
 }
 
+File File::OpenInAfterLook(const Folder& folder, std::string_view name, const std::string& path) {
+  const EntryName entry(name);
+  if (entry.error() != 0) {
+    throw IoError(entry.error(), path);
+  }
+  const int fd = RetryOnInterrupt([&] {
+    return ::openat(folder.native(), entry.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  });
+  if (fd == kClosed) {
+    ThrowOpenFailure(errno, path);
+  }
+  return File(fd, path);
+}
+
 File::Status File::GetStatus() const {
   struct stat info {};
   if (::fstat(handle_, &info) != 0) {

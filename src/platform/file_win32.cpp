@@ -231,6 +231,11 @@ File File::OpenInForReading(const Folder& folder, std::string_view name, const s
   return file;
 }
 
+File File::OpenInAfterLook(const Folder& folder, std::string_view name, const std::string& path) {
+  // A look costs no more than the open here: the careful open it is.
+  return OpenInForReading(folder, name, path);
+}
+
 File::Status File::GetStatus() const {
   const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle_, path_);
   const bool read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;

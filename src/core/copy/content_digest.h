@@ -30,4 +30,9 @@ ContentDigest DigestOf(std::span<const std::byte> bytes);
 // read. Throws platform::IoError.
 ContentDigest DigestOfRest(platform::File& file, std::int64_t& size, std::vector<std::byte>& block);
 
+// The same for no more than `limit` bytes: a file known to be `limit` bytes long is
+// read without the one read more that would find its end.
+ContentDigest DigestOfUpTo(platform::File& file, std::int64_t limit, std::int64_t& size,
+                           std::vector<std::byte>& block);
+
 }  // namespace tressel::core

@@ -50,51 +50,50 @@ void CutToLength(File::Created& written, std::int64_t length) {
   }
 }
 
-// Whether the regular file `name` of `folder` holds exactly the bytes of the source:
-// `held` when it is held, else read from `source` afresh. The caller has seen both
-// sizes be `size`.
+// Reads into `block` until it holds `want` bytes or the file ends; how many it holds.
+std::size_t ReadUpTo(File& file, std::span<std::byte> block, std::size_t want) {
+  std::size_t filled = 0;
+  for (std::size_t n;
+       filled < want && (n = file.Read(block.subspan(filled, want - filled))) != 0;) {
+    filled += n;
+  }
+  return filled;
+}
+
+// Whether the regular file `name` of `folder`, just looked at and found `size` bytes
+// long as the source is, holds exactly the source's bytes: `held` when it is held,
+// else read from `source` afresh. Each side is read up to the size it had at the look,
+// one read a block where the system gives it whole: a file that changes meanwhile is
+// told apart at the next run.
 bool HoldsSameBytes(const platform::Folder& folder, std::string_view name,
                     const std::string& destination, std::int64_t size,
                     const FastCopyShared::HeldSource* held, const std::string& source) {
-  File there = File::OpenInForReading(folder, name, destination);
-  // No larger than the file and one byte to see its end: a small file costs no large
-  // allocation, which the system would map and unmap for every copy.
+  File there = File::OpenInAfterLook(folder, name, destination);
+  // No larger than the file: a small file costs no large allocation, which the system
+  // would map and unmap for every copy.
   constexpr std::int64_t kLargestBlock = std::int64_t{256} << 10;
-  const auto block_size = static_cast<std::size_t>(std::min(size + 1, kLargestBlock));
+  const auto block_size =
+      static_cast<std::size_t>(std::max<std::int64_t>(1, std::min(size, kLargestBlock)));
   std::vector<std::byte> theirs(block_size);
   if (held != nullptr) {
-    std::size_t at = 0;
-    for (std::size_t n; (n = there.Read(theirs)) != 0; at += n) {
-      if (at + n > held->bytes.size() ||
-          !std::equal(theirs.begin(), theirs.begin() + static_cast<std::ptrdiff_t>(n),
-                      held->bytes.begin() + static_cast<std::ptrdiff_t>(at))) {
-        return false;
-      }
-    }
-    return at == held->bytes.size();
+    const std::size_t n = ReadUpTo(there, theirs, held->bytes.size());
+    return n == held->bytes.size() &&
+           std::equal(held->bytes.begin(), held->bytes.end(), theirs.begin());
   }
   File ours = File::OpenForReading(source);
   std::vector<std::byte> mine(block_size);
-  for (;;) {
-    // Each side read to a full block (or its end), so that short reads line up.
-    const auto fill = [](File& file, std::vector<std::byte>& block) {
-      std::size_t filled = 0;
-      for (std::size_t n;
-           filled < block.size() && (n = file.Read(std::span(block).subspan(filled))) != 0;) {
-        filled += n;
-      }
-      return filled;
-    };
-    const std::size_t a = fill(ours, mine);
-    const std::size_t b = fill(there, theirs);
-    if (a != b ||
-        !std::equal(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(a), theirs.begin())) {
+  for (std::int64_t left = size; left > 0;) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(mine)));
+    const std::size_t a = ReadUpTo(ours, mine, want);
+    const std::size_t b = ReadUpTo(there, theirs, want);
+    if (a != want || b != want ||
+        !std::equal(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(want),
+                    theirs.begin())) {
       return false;
     }
-    if (a == 0) {
-      return true;
-    }
+    left -= static_cast<std::int64_t>(want);
   }
+  return true;
 }
 
 // What the options make of `status`, the entry under the destination's name, before
@@ -124,14 +123,19 @@ std::optional<CopyOutcome> LookBefore(
 
 // Keeps the regular file `name` of `folder` as BackupName(name), through the folder:
 // the entry itself is moved, nothing followed. Only a regular file already under the
-// backup's name is replaced; anything else there fails the copy, untouched.
+// backup's name is replaced, and never one of `kept`; anything else there fails the
+// copy, untouched.
 void KeepBackup(const platform::Folder& folder, std::string_view name,
-                const std::string& destination) {
+                const std::string& destination, const platform::KeptFiles& kept) {
   const std::string backup = BackupName(name);
   const std::string shown = destination + "~";
   if (const std::optional<platform::EntryStatus> there = folder.StatusOf(backup)) {
     if (there->type != platform::EntryType::kRegularFile) {
       RefuseUnlessRegular(*there, shown);
+    }
+    if (kept.Contains(there->identity)) {
+      throw IoError(platform::kErrorNotRegularFile, shown,
+                    "is one of the FILEs, which a backup never replaces; nothing written");
     }
   }
   folder.MoveEntry(name, backup, /*replace=*/true, shown);
@@ -264,7 +268,7 @@ CopyOutcome FastCopy::Copy(const std::string& source, const std::string& destina
       return *outcome;
     }
     if (status && options_.backup) {
-      KeepBackup(folder, name, destination);
+      KeepBackup(folder, name, destination, kept);
       backed_up = true;
       output = File::CreateNewIn(folder, name, destination, source_status.permissions);
       if (!output) {
