@@ -300,6 +300,24 @@ TEST_F(RollOutTree, MaxDepthListsAndCopiesSoDeepOnly) {
   EXPECT_EQ(FilesBelow(tree_), (std::vector<std::string>{"a/b/one.txt", "a/one.txt", "d/one.txt"}));
 }
 
+// A backup replaces only an earlier backup: never a FILE of the run that happens to
+// lie under NAME~ (here a hard link to it), whose bytes would be lost.
+TEST_F(RollOutTree, BackupNeverReplacesAFileOfTheRun) {
+  fs::create_directories(tree_ / "d");
+  const fs::path file = base_ / "src" / "f.txt";
+  Write(file, kNew);
+  Write(tree_ / "d" / "f.txt", kOld);
+  fs::create_hard_link(file, tree_ / "d" / "f.txt~");
+
+  const ProcessResult run = Run({"--backup", tree_.string(), file.string()});
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, HasSubstr("f.txt~: is one of the FILEs, which a backup never replaces"));
+  EXPECT_EQ(Read(file), kNew);
+  EXPECT_EQ(Read(tree_ / "d" / "f.txt"), kOld);
+  EXPECT_EQ(fs::hard_link_count(file), 2u);
+}
+
 // --- The report, read by Python ---------------------------------------------------
 
 // Reads a report with Python's json and prints, from its lines alone, the summary
