@@ -401,7 +401,8 @@ section_rollout() {
   plain=$(median_ms_after true "$tool" -q "$tree" "${sources[@]}")
   skip=$(median_ms_after true "$tool" -q --skip-identical "$tree" "${sources[@]}")
   # What a script does without the option: compare first, copy what differs.
-  recipe=$(median_ms_after true bash -c 'tree=$1; shift
+  # One run: 11,100 cmp processes take about a minute.
+  recipe=$(runs=1 median_ms_after true bash -c 'tree=$1; shift
     for f; do
       find "$tree" -mindepth 1 -type d \( -exec cmp -s "$f" {}/"${f##*/}" \; -o -exec cp "$f" {} \; \)
     done
@@ -414,16 +415,20 @@ section_rollout() {
     printf "  --skip-identical is %.1fx faster than the re-copy, %.1fx faster than the recipe\n",
       p / s, r / s}'
 
-  local clean="find '$tree' -type f -delete" made recorded undo report="$work/rollout.jsonl"
+  local clean="find '$tree' -type f -delete" made recorded undo floor report="$work/rollout.jsonl"
   made=$(median_ms_after "$clean" "$tool" -q "$tree" "${sources[@]}")
   recorded=$(median_ms_after "$clean" "$tool" -q --report "$report" "$tree" "${sources[@]}")
   # Each undo takes back a run made just before it, untimed.
   undo=$(median_ms_after "$clean; '$tool' -q --report '$report' '$tree' ${sources[*]}" \
     "$tool" -q --undo "$report")
+  # What removing them costs the file system at least, with no look and no digest.
+  floor=$(median_ms_after "$clean; '$tool' -q '$tree' ${sources[*]}" \
+    bash -c 'find "$1" -type f -delete && sync' _ "$tree")
   echo " into a fresh tree, and the undo of such a run (ratios against the plain run):"
   row "tressel-copy (one syncfs)" "$made" "$made"
   row "tressel-copy --report" "$recorded" "$made"
   row "tressel-copy --undo of a --report run" "$undo" "$made"
+  row "find -type f -delete + sync (no checks)" "$floor" "$made"
   awk -v m="$made" -v r="$recorded" -v u="$undo" 'BEGIN {
     printf "  --report costs %+.1f %%; the undo takes %.2fx the time of the run with --report\n",
       (r - m) * 100 / m, u / r}'
