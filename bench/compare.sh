@@ -4,7 +4,7 @@
 #
 #   bash bench/compare.sh [BUILD_DIR [SECTION...]]
 #     BUILD_DIR defaults to build/default; SECTION is copy, listing, chains, cli, jobs,
-#     share or scale (default: the first five); RUNS=5 repetitions. The chains' 200,000
+#     rollout, share or scale (default: the first six); RUNS=5 repetitions. The chains' 200,000
 #     folders are made once and kept in CHAINS_DIR (default BUILD_DIR/bench-fixtures):
 #     removing that many folders takes minutes on some disks.
 #     share mounts each of SHARE_KINDS (default "sshfs gvfs-smb gvfs-nfs") on this
@@ -386,6 +386,55 @@ section_jobs() {
   printf "  %-46s %10d KiB peak\n" "-j 64" "$(cat "$work/jobs-peak.txt")"
 }
 
+section_rollout() {
+  echo "== tressel-copy for roll-outs: ten 4 KiB files into 1,110 folders, 11,100 copies (wall-clock medians) =="
+  local tool="$build/src/cli/tressel-copy" tree="$work/rollout-tree" sources=() i
+  mkdir -p "$work/rollout-sources"
+  for i in 0 1 2 3 4 5 6 7 8 9; do
+    head -c 4096 /dev/urandom >"$work/rollout-sources/source-$i.dat"
+    sources+=("$work/rollout-sources/source-$i.dat")
+  done
+  mkdir -p "$tree"/{0..9}/{0..9}/{0..9}
+  # Every copy is in place, with its FILE's bytes, before a second run is timed.
+  "$tool" -q "$tree" "${sources[@]}"
+  local plain skip recipe
+  plain=$(median_ms_after true "$tool" -q "$tree" "${sources[@]}")
+  skip=$(median_ms_after true "$tool" -q --skip-identical "$tree" "${sources[@]}")
+  # What a script does without the option: compare first, copy what differs.
+  # One run: 11,100 cmp processes take about a minute.
+  recipe=$(runs=1 median_ms_after true bash -c 'tree=$1; shift
+    for f; do
+      find "$tree" -mindepth 1 -type d \( -exec cmp -s "$f" {}/"${f##*/}" \; -o -exec cp "$f" {} \; \)
+    done
+    sync' _ "$tree" "${sources[@]}")
+  echo " a second run over copies that already hold their FILEs' bytes (ratios against the re-copy):"
+  row "tressel-copy (re-copy, one syncfs)" "$plain" "$plain"
+  row "tressel-copy --skip-identical" "$skip" "$plain"
+  row "find -exec cmp -s -o -exec cp, + sync" "$recipe" "$plain"
+  awk -v p="$plain" -v s="$skip" -v r="$recipe" 'BEGIN {
+    printf "  --skip-identical is %.1fx faster than the re-copy, %.1fx faster than the recipe\n",
+      p / s, r / s}'
+
+  local clean="find '$tree' -type f -delete" made recorded undo floor report="$work/rollout.jsonl"
+  made=$(median_ms_after "$clean" "$tool" -q "$tree" "${sources[@]}")
+  recorded=$(median_ms_after "$clean" "$tool" -q --report "$report" "$tree" "${sources[@]}")
+  # Each undo takes back a run made just before it, untimed.
+  undo=$(median_ms_after "$clean; '$tool' -q --report '$report' '$tree' ${sources[*]}" \
+    "$tool" -q --undo "$report")
+  # What removing them costs the file system at least, with no look and no digest.
+  floor=$(median_ms_after "$clean; '$tool' -q '$tree' ${sources[*]}" \
+    bash -c 'find "$1" -type f -delete && sync' _ "$tree")
+  echo " into a fresh tree, and the undo of such a run (ratios against the plain run):"
+  row "tressel-copy (one syncfs)" "$made" "$made"
+  row "tressel-copy --report" "$recorded" "$made"
+  row "tressel-copy --undo of a --report run" "$undo" "$made"
+  row "find -type f -delete + sync (no checks)" "$floor" "$made"
+  awk -v m="$made" -v r="$recorded" -v u="$undo" 'BEGIN {
+    printf "  --report costs %+.1f %%; the undo takes %.2fx the time of the run with --report\n",
+      (r - m) * 100 / m, u / r}'
+  rm -rf "$tree" "$report"
+}
+
 section_scale() {
   echo "== tressel-copy at scale: one 4 KiB file into 1,010,100 folders (one run each, --no-sync) =="
   local tool="$build/src/cli/tressel-copy" root i
@@ -650,7 +699,7 @@ share_section_of_kind() {
 
 shift $(($# > 0 ? 1 : 0))
 sections=("$@")
-((${#sections[@]} > 0)) || sections=(copy listing chains cli jobs)
+((${#sections[@]} > 0)) || sections=(copy listing chains cli jobs rollout)
 for section in "${sections[@]}"; do
   "section_$section"
 done

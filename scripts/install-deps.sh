@@ -28,6 +28,8 @@ packages=(
   # A window manager that frames windows as ICCCM says, for the placement tests.
   openbox
   python3 time
+  # The copies' digest in tressel-copy's reports (XXH3, header-only, for Windows too).
+  libxxhash-dev
   # F6 and F7 on Wayland: the portal's global shortcuts over D-Bus, the clipboard read
   # through the data-control protocol (wayland-scanner makes its client code). The
   # Wayland bed of the hot-key tests: KWin on a virtual output with its shortcut
@@ -58,7 +60,7 @@ windows_packages=(
   # The cross build: Debian's Qt source is built with the same compilers
   # (scripts/build-windows-qt.sh), moc, uic and rcc come from the host Qt.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  cmake ninja-build python3 qt6-base-dev qt6-base-dev-tools fonts-font-awesome
+  cmake ninja-build python3 qt6-base-dev qt6-base-dev-tools fonts-font-awesome libxxhash-dev
   # The installer and the zip.
   nsis zip
   # The try under Wine: a display with a small window manager, keys and clipboard

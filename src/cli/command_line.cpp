@@ -14,7 +14,8 @@ namespace {
 // The help as it reads on POSIX; HelpText() puts it in this platform's words.
 std::string_view PosixHelpText() {
   return "Usage: tressel-copy [OPTION]... FOLDER FILE...\n"
-         "  or:  tressel-copy --list [-0] [-j N] [--exclude GLOB]... FOLDER\n"
+         "  or:  tressel-copy --list [-0] [-j N] [--max-depth N] [--exclude GLOB]... FOLDER\n"
+         "  or:  tressel-copy --undo REPORT [-n] [-q]\n"
          "\n"
          "Copies every FILE into every visible subfolder of FOLDER, at every depth,\n"
          "folder after folder, replacing files of the same name. FOLDER itself gets no\n"
@@ -31,6 +32,24 @@ std::string_view PosixHelpText() {
          "                    skipped or fail, with the reason, on standard error\n"
          "      --no-clobber  leave anything already under a FILE's name as it is,\n"
          "                    counted as already there\n"
+         "      --existing    write only where a file of the FILE's name is already\n"
+         "                    there; where none is, the copy is counted as not there\n"
+         "  -u, --update      replace a file only when it is older than its FILE (by\n"
+         "                    modification time, as finely as its file system keeps\n"
+         "                    it); new copies are made as usual\n"
+         "      --skip-identical  leave a file that already holds its FILE's bytes (the\n"
+         "                    same size, then the same bytes) untouched, times and all,\n"
+         "                    counted as already there\n"
+         "      --backup      keep a file about to be replaced as NAME~ (only a regular\n"
+         "                    file already under NAME~ is replaced by it); the new copy\n"
+         "                    is then a new file\n"
+         "      --max-depth N  list and enter subfolders down to N levels below FOLDER\n"
+         "                    (1: its own subfolders only)\n"
+         "      --report FILE  write a record of the run to FILE, one JSON object a line:\n"
+         "                    one per copy begun, then the totals (see below)\n"
+         "      --undo REPORT  take back what the run of REPORT wrote: remove each copy\n"
+         "                    it created and put each backup back, each only while it\n"
+         "                    still holds exactly what the run wrote\n"
          "      --exclude GLOB  neither list nor enter folders whose name matches GLOB\n"
          "                    ('*', '?' and [...] as in the shell); may be repeated\n"
          "  -0, --null        end each name of --list and --dry-run with a NUL byte\n"
@@ -76,12 +95,31 @@ std::string_view PosixHelpText() {
          "Ctrl+C, SIGTERM or SIGHUP removes every copy in progress, prints the summary\n"
          "of what was done and exits with 128 plus the signal's number.\n"
          "\n"
+         "The report of --report holds one JSON object per line, written as the run\n"
+         "goes: for each copy begun, in the order of the run, \"folder\" (FOLDER),\n"
+         "\"destination\" (below FOLDER, names joined by '/'), \"file\" (the FILE),\n"
+         "\"result\" (created, replaced, skipped, failed or interrupted), \"reason\"\n"
+         "(for a skip or a failure), \"backup\" (true when NAME~ was kept), \"bytes\" and\n"
+         "\"digest\" (the FILE's XXH3-128, as \"xxh3-128:\" and 32 hexadecimal digits,\n"
+         "taken once when the run begins); last, an object with \"totals\": true, the\n"
+         "counts of the summary line and \"interrupted\". Names are the bytes the system\n"
+         "gave: a byte that is not part of valid UTF-8 is written as the escape \\udcXX\n"
+         "(XX its value, 80 to ff), as Python's surrogateescape reads it back.\n"
+         "An undo reads such a report, refuses it whole when it is malformed or has no\n"
+         "totals, and takes back the copies from the last to the first: each is opened\n"
+         "from FOLDER down without following a link; one that was edited, removed,\n"
+         "replaced by something else or lies behind a link now is left and named\n"
+         "with the reason, as is a replaced file that has no backup.\n"
+         "\n"
          "Exit status:\n"
-         "  0    every copy succeeded and every folder could be read\n"
+         "  0    every copy succeeded and every folder could be read (for an undo:\n"
+         "       everything was taken back)\n"
          "  1    a copy failed or a folder (FOLDER itself included) could not be read\n"
+         "       (for an undo: something was left)\n"
          "  2    usage error: an unknown option, no FILE, a FILE that is missing or not\n"
          "       a regular file, a FOLDER that names no folder or has no visible\n"
-         "       subfolders; nothing is copied\n"
+         "       subfolders, a REPORT that cannot be read or is refused; nothing is\n"
+         "       copied or undone\n"
          "  130, 143, 129  interrupted by SIGINT, SIGTERM, SIGHUP\n"
          "\n"
          "Examples:\n"
@@ -90,7 +128,11 @@ std::string_view PosixHelpText() {
          "  tressel-copy --dry-run --exclude 'cache*' /srv/sites index.html\n"
          "      show where the copies would go, leaving out cache folders\n"
          "  tressel-copy --list -0 /srv/sites | xargs -0 ls -d\n"
-         "      hand the subfolders, whatever their names, to another program\n";
+         "      hand the subfolders, whatever their names, to another program\n"
+         "  tressel-copy --update --backup --report run.jsonl /srv/sites index.html\n"
+         "      replace only older copies, keeping each as index.html~, and record it\n"
+         "  tressel-copy --undo run.jsonl\n"
+         "      take that run back\n";
 }
 
 // `text` with each `from` replaced by `to`.
@@ -143,6 +185,14 @@ bool Command::*LongFlag(std::string_view name) {
     return &Command::quiet;
   if (name == "--no-sync")
     return &Command::no_sync;
+  if (name == "--existing")
+    return &Command::only_existing;
+  if (name == "--update")
+    return &Command::update;
+  if (name == "--skip-identical")
+    return &Command::skip_identical;
+  if (name == "--backup")
+    return &Command::backup;
   return nullptr;
 }
 
@@ -154,6 +204,8 @@ bool Command::*ShortFlag(char letter) {
       return &Command::null;
     case 'q':
       return &Command::quiet;
+    case 'u':
+      return &Command::update;
     default:
       return nullptr;
   }
@@ -177,6 +229,40 @@ std::optional<int> JobsArgument(std::optional<std::string_view> attached,
     attached = arguments[++i];
   }
   return attached ? JobsValue(*attached) : std::nullopt;
+}
+
+// The value of the long option `name` (given as "--name VALUE" or "--name=VALUE"),
+// or nullopt when `argument` is not that option. `missing` is set when the value is
+// absent or empty.
+std::optional<std::string_view> LongValue(std::string_view name, std::string_view argument,
+                                          std::span<const std::string_view> arguments,
+                                          std::size_t& i, bool& missing) {
+  missing = false;
+  if (argument == name) {
+    if (i + 1 == arguments.size()) {
+      missing = true;
+      return std::string_view();
+    }
+    const std::string_view value = arguments[++i];
+    missing = value.empty();
+    return value;
+  }
+  if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=') {
+    const std::string_view value = argument.substr(name.size() + 1);
+    missing = value.empty();
+    return value;
+  }
+  return std::nullopt;
+}
+
+// The value of --max-depth: a whole number from 1.
+std::optional<int> DepthValue(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 // --help and --version win over whatever else the line holds.
@@ -217,6 +303,24 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
       if (command.excludes.back().empty()) {
         return UsageError{"--exclude needs a GLOB"};
       }
+    } else if (bool missing = false;
+               const auto depth = LongValue("--max-depth", argument, arguments, i, missing)) {
+      const std::optional<int> value = missing ? std::nullopt : DepthValue(*depth);
+      if (!value) {
+        return UsageError{"--max-depth needs a number of levels from 1"};
+      }
+      command.max_depth = *value;
+    } else if (const auto report = LongValue("--report", argument, arguments, i, missing)) {
+      if (missing) {
+        return UsageError{"--report needs a FILE"};
+      }
+      command.report = platform::CommandLinePath(*report);
+    } else if (const auto undo = LongValue("--undo", argument, arguments, i, missing)) {
+      if (missing) {
+        return UsageError{"--undo needs a REPORT"};
+      }
+      command.undo = platform::CommandLinePath(*undo);
+      command.mode = Command::Mode::kUndo;
     } else if (argument == "--jobs" || argument.starts_with("--jobs=")) {
       const std::optional<int> jobs = JobsArgument(
           argument == "--jobs" ? std::nullopt : std::optional(argument.substr(7)), arguments, i);
@@ -252,6 +356,18 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
       return UsageError{"unknown option " + std::string(argument)};
     }
   }
+  if (command.mode == Command::Mode::kUndo) {
+    if (!operands.empty()) {
+      return UsageError{"--undo takes its FOLDER from the REPORT: no FOLDER or FILE"};
+    }
+    if (command.null || command.no_clobber || command.only_existing || command.update ||
+        command.skip_identical || command.backup || command.max_depth != 0 ||
+        !command.report.empty() || command.jobs != 0 || !command.excludes.empty() ||
+        command.no_sync) {
+      return UsageError{"--undo goes only with --dry-run and --quiet"};
+    }
+    return command;
+  }
   if (operands.empty()) {
     return UsageError{"no FOLDER given"};
   }
@@ -260,8 +376,10 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
     if (operands.size() > 1) {
       return UsageError{"--list takes one FOLDER and no FILE"};
     }
-    if (command.dry_run || command.no_clobber || command.quiet || command.no_sync) {
-      return UsageError{"--list copies nothing: only -0, -j and --exclude go with it"};
+    if (command.dry_run || command.no_clobber || command.quiet || command.no_sync ||
+        command.only_existing || command.update || command.skip_identical || command.backup ||
+        !command.report.empty()) {
+      return UsageError{"--list copies nothing: only -0, -j, --exclude and --max-depth go with it"};
     }
     return command;
   }
@@ -270,6 +388,15 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
   }
   if (command.null && !command.dry_run) {
     return UsageError{"-0 goes with --list or --dry-run"};
+  }
+  if (command.no_clobber &&
+      (command.only_existing || command.update || command.skip_identical || command.backup)) {
+    return UsageError{
+        "--no-clobber leaves everything there: not with --existing, --update, "
+        "--skip-identical or --backup"};
+  }
+  if (!command.report.empty() && command.dry_run) {
+    return UsageError{"--report records what a run writes: not with --dry-run"};
   }
   for (auto file = operands.begin() + 1; file != operands.end(); ++file) {
     command.files.push_back(platform::CommandLinePath(*file));

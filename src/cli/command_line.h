@@ -10,7 +10,7 @@ namespace tressel::cli {
 
 // What the command line asks for.
 struct Command {
-  enum class Mode { kHelp, kVersion, kList, kCopy };
+  enum class Mode { kHelp, kVersion, kList, kCopy, kUndo };
   Mode mode = Mode::kHelp;
   std::string folder;
   std::vector<std::string> files;
@@ -18,11 +18,21 @@ struct Command {
   std::vector<std::string> excludes;
   bool dry_run = false;
   bool no_clobber = false;
-  bool null = false;  // NUL after each listed name instead of a line break
+  bool only_existing = false;   // --existing
+  bool update = false;          // -u: replace only what is older
+  bool skip_identical = false;  // leave what already holds the FILE's bytes
+  bool backup = false;          // keep a replaced file as NAME~
+  bool null = false;            // NUL after each listed name instead of a line break
   bool quiet = false;
   bool no_sync = false;
   // How many folders are filled at once; 0 until chosen from FOLDER's file system.
   int jobs = 0;
+  // The deepest level of subfolders listed and entered (1: FOLDER's own); 0: all.
+  int max_depth = 0;
+  // Where --report writes the run's record; empty: nowhere.
+  std::string report;
+  // The report whose copies --undo takes back (Mode::kUndo).
+  std::string undo;
 };
 
 // The most folders filled at once that -j takes.

@@ -15,6 +15,7 @@
 
 #include "cli/copy_report.h"
 #include "cli/name_glob.h"
+#include "cli/run_record.h"
 #include "cli/shown_name.h"
 #include "core/copy/copy_run.h"
 #include "core/copy/fast_copy.h"
@@ -189,11 +190,12 @@ Depth FittedDepthFor(const Command& command) {
           .open_folders = fitted.open_folders};
 }
 
-// Lists FOLDER into `target` as deep as `depth` says.
-void Collect(const std::string& folder, const Depth& depth, core::FolderListTarget& target,
+// Lists FOLDER into `target` with as many at once as `depth` says, down to the
+// command's --max-depth.
+void Collect(const Command& command, const Depth& depth, core::FolderListTarget& target,
              ListingReport& report) {
-  core::CollectSubfolders(ListingText(folder), core::kFolderListingFilter, target,
-                          /*store_full_paths=*/true, /*walk_subfolders=*/true, /*max_depth=*/0,
+  core::CollectSubfolders(ListingText(command.folder), core::kFolderListingFilter, target,
+                          /*store_full_paths=*/true, /*walk_subfolders=*/true, command.max_depth,
                           &report, depth.read_ahead, depth.open_folders);
 }
 
@@ -258,7 +260,7 @@ int ListCommand(const Command& command, const Console& console) {
   PrintedFolderList printed(console.out, command.null ? '\0' : '\n');
   ListingReport report(command, console.err);
   try {
-    Collect(folder, FittedDepthFor(command), printed, report);
+    Collect(command, FittedDepthFor(command), printed, report);
   } catch (const std::exception& error) {
     Complain(console.err, error.what());
     return kExitFailure;
@@ -302,6 +304,17 @@ int CopyCommand(const Command& command, const Console& console,
     sizes.push_back(error ? 0 : static_cast<std::int64_t>(size));
   }
 
+  // The record's digests are the FILEs' bytes as the run begins.
+  std::optional<RunRecord> record;
+  if (!command.report.empty()) {
+    try {
+      record.emplace(command.report, folder, RecordFiles(command.files), [] { return 0LL; });
+    } catch (const std::exception& error) {
+      Complain(console.err, error.what());
+      return kExitFailure;
+    }
+  }
+
   const Depth depth = FittedDepthFor(command);
   const int jobs = depth.jobs;
   // A stop ends the listing too: the run is then told as one that ended early.
@@ -312,18 +325,33 @@ int CopyCommand(const Command& command, const Console& console,
                          {.quiet = command.quiet,
                           .dry_run = command.dry_run,
                           .null = command.null,
-                          .no_clobber = command.no_clobber},
+                          .no_clobber = command.no_clobber,
+                          .only_existing = command.only_existing,
+                          .update = command.update,
+                          .skip_identical = command.skip_identical,
+                          .backup = command.backup},
                          std::move(sizes), [&report] { return report.warnings(); });
+  if (record) {
+    record->CountFoldersNotRead([&report] { return report.warnings(); });
+  }
+  BothObservers both(copy_report, record ? static_cast<core::CopyObserver&>(*record)
+                                         : static_cast<core::CopyObserver&>(copy_report));
+  core::CopyObserver& observer = record ? static_cast<core::CopyObserver&>(both) : copy_report;
   core::FastCopyShared shared(core::kHeldSourcesTotal, depth.large_copies, core::kFallbackBlock);
   const core::FastCopyOptions options{
       .keep_existing = command.no_clobber,
+      .only_existing = command.only_existing,
+      .only_older = command.update,
+      .skip_identical = command.skip_identical,
+      .backup = command.backup,
+      .tell_replaced = record.has_value(),
       .flush = !command.no_sync,
       .stop_requested = stop_requested,
       .fallback_block =
           std::max(core::kFallbackBlock / static_cast<std::size_t>(jobs), kSmallestFallbackBlock)};
   const auto make_method = [&]() -> std::unique_ptr<core::CopyMethod> {
     if (command.dry_run) {
-      return std::make_unique<core::DryRunCopy>(command.no_clobber);
+      return std::make_unique<core::DryRunCopy>(options);
     }
     return std::make_unique<core::FastCopy>(options, shared);
   };
@@ -331,7 +359,7 @@ int CopyCommand(const Command& command, const Console& console,
   // Copies begin while the listing goes on: on a share their round trips overlap.
   const core::FolderListing listing{
       .folder = ListingText(folder), .list = [&](core::FolderListTarget& target) {
-        Collect(folder, depth, target, report);
+        Collect(command, depth, target, report);
         return !report.folder_error() && (report.folders() > 0 || report.StopRequested());
       }};
   const auto fewer_workers = [&](int started, const std::string& reason) {
@@ -340,7 +368,7 @@ int CopyCommand(const Command& command, const Console& console,
   };
   std::optional<core::CopyTally> run;
   try {
-    run = core::ListAndCopyInParallel({sources, make_method, jobs, copy_report,
+    run = core::ListAndCopyInParallel({sources, make_method, jobs, observer,
                                        copy_report.file_progress(), stop_requested, fewer_workers},
                                       listing);
   } catch (const std::exception& error) {
@@ -357,6 +385,10 @@ int CopyCommand(const Command& command, const Console& console,
   }
 
   if (!Finish(console.out, console.err)) {
+    return kExitFailure;
+  }
+  if (record && !record->written()) {
+    Complain(console.err, ShownName(command.report) + ": the report could not be written whole");
     return kExitFailure;
   }
   return !copy_report.failed() && report.warnings() == 0 ? kExitSuccess : kExitFailure;

@@ -20,6 +20,22 @@ std::string_view ReasonAbout(std::string_view reason, const std::string& destina
 
 }  // namespace
 
+std::string_view SkipReasonText(core::SkipReason reason) {
+  switch (reason) {
+    case core::SkipReason::kSameFile:
+      return "it is one of the FILEs";
+    case core::SkipReason::kExists:
+      return "something is already there";
+    case core::SkipReason::kNotThere:
+      return "nothing is there";
+    case core::SkipReason::kNotOlder:
+      return "it is not older than its FILE";
+    case core::SkipReason::kIdentical:
+      return "it already holds its FILE's bytes";
+  }
+  return "skipped";
+}
+
 CopyReport::CopyReport(const Console& console, ReportStyle style, std::vector<std::int64_t> sizes,
                        std::function<long long()> folders_not_read)
     : console_(console),
@@ -52,10 +68,8 @@ void CopyReport::Copied(const core::CopyStep& step) {
 
 void CopyReport::Skipped(const core::CopyStep& step, core::SkipReason reason) {
   if (style_.dry_run && !style_.quiet) {
-    Complain(console_.err,
-             "would skip " + ShownName(step.destination) +
-                 (reason == core::SkipReason::kSameFile ? ": it is one of the FILEs"
-                                                        : ": something is already there"));
+    Complain(console_.err, "would skip " + ShownName(step.destination) + ": " +
+                               std::string(SkipReasonText(reason)));
   }
 }
 
@@ -87,8 +101,18 @@ void CopyReport::RunEnded(const core::CopyTally& tally, bool stopped) {
                style_.dry_run ? "%lld copies would be made, %lld skipped as the same file"
                               : "%lld copies made, %lld skipped as the same file",
                tally.copied, tally.skipped_same);
-  if (style_.no_clobber) {
+  if (style_.no_clobber || style_.skip_identical) {
     std::fprintf(to, ", %lld already there", tally.skipped_existing);
+  }
+  if (style_.only_existing) {
+    std::fprintf(to, ", %lld not there", tally.skipped_absent);
+  }
+  if (style_.update) {
+    std::fprintf(to, ", %lld not older", tally.skipped_not_older);
+  }
+  if (style_.backup) {
+    std::fprintf(to, style_.dry_run ? ", %lld would be backed up" : ", %lld backed up",
+                 tally.backed_up);
   }
   std::fprintf(to, style_.dry_run ? ", %lld would fail" : ", %lld failed", tally.failed);
   if (const long long not_read = folders_not_read_(); not_read != 0) {

@@ -17,7 +17,14 @@ struct ReportStyle {
   bool dry_run = false;  // nothing is written: say what would be
   bool null = false;     // the dry run's destinations end with NUL, not a line break
   bool no_clobber = false;
+  bool only_existing = false;   // the summary counts the copies not made: nothing there
+  bool update = false;          // and those whose file there is not older
+  bool skip_identical = false;  // and those already there
+  bool backup = false;          // and the backups kept
 };
+
+// Why a copy was skipped, as the messages and the report say it.
+std::string_view SkipReasonText(core::SkipReason reason);
 
 // The command line's side of a copy run: the progress line, one line per failure,
 // the dry run's destinations, and the summary.

@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
+#include "cli/undo_command.h"
 #include "platform/command_line.h"
 
 int main(int argc, char** argv) {
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     }
     case Command::Mode::kList:
       return ListCommand(command, console);
+    case Command::Mode::kUndo:
+      return UndoCommand(command, console);
     case Command::Mode::kCopy: {
       CatchStopSignals();
       const int status = CopyCommand(command, console, [] { return CaughtStopSignal() != 0; });

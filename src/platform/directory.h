@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ enum class EntryType {
 struct EntryStatus {
   EntryType type = EntryType::kOther;
   FileIdentity identity;
+  std::int64_t size = 0;
+  // The last change of its content, in nanoseconds since 1970 (UTC), as finely as
+  // the file system keeps it.
+  std::int64_t modified_ns = 0;
 };
 
 // An open folder. Its subfolders and the files in it are opened relative to it, never
@@ -71,8 +76,15 @@ class Folder {
   // Removes the regular file `name` of this folder when it is still the file
   // `identity`: checked and removed through this folder, so that another folder put
   // in this one's place, a link or another file under the name is left alone.
-  // Never throws.
-  void RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept;
+  // Never throws; true when it removed the file.
+  bool RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept;
+
+  // Gives the entry `from` of this folder the name `to` in the same folder, the entry
+  // itself moved (a link stays a link, never followed). `replace`: whatever file is
+  // under `to` goes; otherwise an entry there refuses the move (EEXIST). Throws
+  // IoError, with `shown` naming the entry.
+  void MoveEntry(std::string_view from, std::string_view to, bool replace,
+                 const std::string& shown) const;
 
   Folder(Folder&& other) noexcept;
   Folder& operator=(Folder&& other) noexcept;

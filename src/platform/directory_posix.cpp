@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -207,16 +208,50 @@ std::optional<EntryStatus> Folder::StatusOf(std::string_view name) const noexcep
   if (::fstatat(handle_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     return std::nullopt;
   }
-  return EntryStatus{posix::TypeOfMode(info.st_mode), IdentityOf(info)};
+  return EntryStatus{posix::TypeOfMode(info.st_mode), IdentityOf(info),
+                     static_cast<std::int64_t>(info.st_size), posix::ModifiedOf(info)};
 }
 
-void Folder::RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept {
+bool Folder::RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept {
   // Both calls go through this folder's descriptor: what could take the file's place
   // between them is only another entry of this very folder, never a file elsewhere.
   const std::optional<EntryStatus> status = StatusOf(name);
   if (status && status->type == EntryType::kRegularFile && status->identity == identity) {
     const EntryName entry(name);
-    ::unlinkat(handle_, entry.c_str(), 0);
+    return ::unlinkat(handle_, entry.c_str(), 0) == 0;
+  }
+  return false;
+}
+
+void Folder::MoveEntry(std::string_view from, std::string_view to, bool replace,
+                       const std::string& shown) const {
+  const EntryName old_name(from);
+  const EntryName new_name(to);
+  if (old_name.error() != 0 || new_name.error() != 0) {
+    throw IoError(old_name.error() != 0 ? old_name.error() : new_name.error(), shown);
+  }
+  // Both names are taken relative to this folder's descriptor: no path text that a
+  // link could send elsewhere. Without `replace` the system refuses a taken name.
+  int result = 0;
+  if (replace) {
+    result = RetryOnInterrupt(
+        [&] { return ::renameat(handle_, old_name.c_str(), handle_, new_name.c_str()); });
+  } else {
+#ifdef RENAME_NOREPLACE
+    result = RetryOnInterrupt([&] {
+      return ::renameat2(handle_, old_name.c_str(), handle_, new_name.c_str(), RENAME_NOREPLACE);
+    });
+#else
+    // A hard link fails on a taken name; the old name is then let go.
+    result = RetryOnInterrupt(
+        [&] { return ::linkat(handle_, old_name.c_str(), handle_, new_name.c_str(), 0); });
+    if (result == 0) {
+      ::unlinkat(handle_, old_name.c_str(), 0);
+    }
+#endif
+  }
+  if (result != 0) {
+    throw IoError(errno, shown);
   }
 }
 

@@ -236,16 +236,23 @@ std::optional<EntryStatus> Folder::StatusOf(std::string_view name) const noexcep
     if (!known) {
       return std::nullopt;
     }
-    return EntryStatus{TypeOf(info), IdentityOf(info.info)};
+    const BY_HANDLE_FILE_INFORMATION& data = info.info;
+    return EntryStatus{
+        TypeOf(info), IdentityOf(data),
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                  data.nFileSizeLow),
+        internal::NanosecondsSince1970(
+            (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+            data.ftLastWriteTime.dwLowDateTime)};
   } catch (...) {
     return std::nullopt;
   }
 }
 
-void Folder::RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept {
+bool Folder::RemoveFileIfSame(std::string_view name, const FileIdentity& identity) const noexcept {
   try {
     if (NameError(name) != 0) {
-      return;
+      return false;
     }
     const std::wstring entry = path_ + ToWide(name);
     // The file checked is the file deleted: the deletion goes through this handle.
@@ -253,16 +260,37 @@ void Folder::RemoveFileIfSame(std::string_view name, const FileIdentity& identit
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      return;
+      return false;
     }
     HandleInfo info;
+    bool removed = false;
     if (InfoOf(handle, info) && TypeOf(info) == EntryType::kRegularFile &&
         IdentityOf(info.info) == identity) {
       FILE_DISPOSITION_INFO disposition{TRUE};
-      ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+      removed = ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                             sizeof disposition) != 0;
     }
     ::CloseHandle(handle);
+    return removed;
   } catch (...) {
+    return false;
+  }
+}
+
+void Folder::MoveEntry(std::string_view from, std::string_view to, bool replace,
+                       const std::string& shown) const {
+  if (const int error = NameError(from) != 0 ? NameError(from) : NameError(to); error != 0) {
+    throw IoError(error, shown);
+  }
+  // The open handle of this folder keeps its path naming it (it does not share
+  // deletion), and MoveFileEx moves a link itself, never what it leads to.
+  const std::wstring old_entry = path_ + ToWide(from);
+  const std::wstring new_entry = path_ + ToWide(to);
+  if (!::MoveFileExW(old_entry.c_str(), new_entry.c_str(),
+                     replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    const DWORD error = ::GetLastError();
+    throw IoError(error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : static_cast<int>(error),
+                  shown);
   }
 }
 

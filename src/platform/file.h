@@ -76,6 +76,20 @@ class File {
   // device's driver for more than a look.
   static File OpenForReading(const std::string& path);
 
+  // Opens the regular file `name` of `folder` for reading only, relative to the
+  // folder and never through a symbolic link; anything else under the name throws
+  // IoError (kErrorIsLink, kErrorIsFolder, kErrorNotRegularFile) without a device or
+  // FIFO being opened for more than a look. `path` names it in messages.
+  static File OpenInForReading(const Folder& folder, std::string_view name,
+                               const std::string& path);
+
+  // Opens the entry `name` of `folder` for reading only, relative to the folder and
+  // never through a symbolic link nor waiting on a FIFO, without a look of its own:
+  // for a caller that has just looked at the entry (Folder::StatusOf) and wants only
+  // to read its bytes. One system call fewer than OpenInForReading() where the system
+  // allows (what took the name since the look is read as it is). Throws IoError.
+  static File OpenInAfterLook(const Folder& folder, std::string_view name, const std::string& path);
+
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
@@ -87,6 +101,7 @@ class File {
     std::int64_t size = 0;
     bool regular = false;              // a plain file, not a device, pipe or folder
     std::uint32_t permissions = 0666;  // the bits 0777 of its mode; 0666 on Windows
+    std::int64_t modified_ns = 0;      // as EntryStatus::modified_ns
   };
   Status GetStatus() const;
 
@@ -133,6 +148,8 @@ struct File::Created {
   // Its length when it was opened: 0 when it was made or emptied. A copy written over
   // it from its start needs cutting only when this is longer than the copy.
   std::int64_t length = 0;
+  // The file was made by this open: nothing was under its name before.
+  bool made = false;
 };
 
 // Takes back a file that CreateIn() or CreateNewIn() opened and a copy then failed to

@@ -12,12 +12,19 @@ int InjectedCloseFailure(const std::string& path) noexcept;
 }  // namespace tressel::platform::internal
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/directory.h"
 #include "platform/path_text.h"
 
 namespace tressel::platform::internal {
+
+// A Windows FILETIME (100 ns units since 1601) as nanoseconds since 1970.
+constexpr std::int64_t NanosecondsSince1970(std::uint64_t file_time) {
+  constexpr std::int64_t kUnitsFrom1601To1970 = 116'444'736'000'000'000;
+  return (static_cast<std::int64_t>(file_time) - kUnitsFrom1601To1970) * 100;
+}
 
 // Folder::OpenBelow name by name: one OpenSubfolder a name. What Windows does, and
 // what Linux falls back to where the system has no openat2 (or refuses it).

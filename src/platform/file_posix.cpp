@@ -372,7 +372,7 @@ std::optional<File::Created> File::CreateNewIn(const Folder& folder, std::string
     throw IoError(errno, path);
   }
   RepairNewFileMode(folder.native(), fd, info, permissions);
-  return Created{std::move(file), IdentityOf(info)};
+  return Created{std::move(file), IdentityOf(info), 0, true};
 }
 
 File File::OpenForReading(const std::string& path) {
@@ -397,13 +397,51 @@ File File::OpenForReading(const std::string& path) {
   return file;
 }
 
+File File::OpenInForReading(const Folder& folder, std::string_view name, const std::string& path) {
+  const EntryName entry(name);
+  if (entry.error() != 0) {
+    throw IoError(entry.error(), path);
+  }
+  // O_NOFOLLOW refuses a link; O_NONBLOCK keeps a FIFO from holding the run, and the
+  // look after the open refuses it, a folder or a device before anything is read.
+  const int fd = RetryOnInterrupt([&] {
+    return ::openat(folder.native(), entry.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  });
+  if (fd == kClosed) {
+    ThrowOpenFailure(errno, path);
+  }
+  File file(fd, path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    throw IoError(errno, path);
+  }
+  internal::RefuseUnlessRegular(TypeOfMode(info.st_mode), path);
+  return file;
+}
+
+File File::OpenInAfterLook(const Folder& folder, std::string_view name, const std::string& path) {
+  const EntryName entry(name);
+  if (entry.error() != 0) {
+    throw IoError(entry.error(), path);
+  }
+  const int fd = RetryOnInterrupt([&] {
+    return ::openat(folder.native(), entry.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  });
+  if (fd == kClosed) {
+    ThrowOpenFailure(errno, path);
+  }
+  return File(fd, path);
+}
+
 File::Status File::GetStatus() const {
   struct stat info {};
   if (::fstat(handle_, &info) != 0) {
     throw IoError(errno, path_);
   }
   return {IdentityOf(info), info.st_size, S_ISREG(info.st_mode),
-          static_cast<std::uint32_t>(info.st_mode & 0777)};
+          static_cast<std::uint32_t>(info.st_mode & 0777), posix::ModifiedOf(info)};
 }
 
 std::size_t File::Read(std::span<std::byte> buffer) {

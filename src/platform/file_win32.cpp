@@ -1,6 +1,7 @@
 // Windows branch of the file layer; compiled only on Windows.
 #include <windows.h>
 
+#include <optional>
 #include <utility>
 
 #include "platform/directory.h"
@@ -148,6 +149,7 @@ std::optional<File::Created> File::CreateIn(const Folder& folder, std::string_vi
   if (handle == INVALID_HANDLE_VALUE) {
     throw IoError(static_cast<int>(::GetLastError()), path);
   }
+  const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
   File file(handle, path);
   const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle, path);
   RefuseUnlessRegularFile(handle, info, path);
@@ -164,7 +166,7 @@ std::optional<File::Created> File::CreateIn(const Folder& folder, std::string_vi
     }
     length = 0;
   }
-  return Created{std::move(file), identity, length};
+  return Created{std::move(file), identity, length, !existed};
 }
 
 std::optional<File::Created> File::CreateNewIn(const Folder& folder, std::string_view name,
@@ -181,7 +183,7 @@ std::optional<File::Created> File::CreateNewIn(const Folder& folder, std::string
     throw IoError(static_cast<int>(error), path);
   }
   File file(handle, path);
-  return Created{std::move(file), IdentityOf(InfoOf(handle, path))};
+  return Created{std::move(file), IdentityOf(InfoOf(handle, path)), 0, true};
 }
 
 File File::OpenForReading(const std::string& path) {
@@ -210,6 +212,30 @@ void File::SetLength(std::int64_t length) {
   }
 }
 
+File File::OpenInForReading(const Folder& folder, std::string_view name, const std::string& path) {
+  const std::optional<EntryStatus> status = folder.StatusOf(name);
+  if (status) {
+    internal::RefuseUnlessRegular(status->type, path);
+  }
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which the look after the open
+  // refuses as it refuses a folder or a device.
+  const std::wstring entry = folder.path() + ToWide(name);
+  HANDLE handle =
+      ::CreateFileW(entry.c_str(), GENERIC_READ, kShare | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    throw IoError(static_cast<int>(::GetLastError()), path);
+  }
+  File file(handle, path);
+  RefuseUnlessRegularFile(handle, InfoOf(handle, path), path);
+  return file;
+}
+
+File File::OpenInAfterLook(const Folder& folder, std::string_view name, const std::string& path) {
+  // A look costs no more than the open here: the careful open it is.
+  return OpenInForReading(folder, name, path);
+}
+
 File::Status File::GetStatus() const {
   const BY_HANDLE_FILE_INFORMATION info = InfoOf(handle_, path_);
   const bool read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -218,7 +244,10 @@ File::Status File::GetStatus() const {
                                     info.nFileSizeLow),
           ::GetFileType(handle_) == FILE_TYPE_DISK &&
               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
-          read_only ? 0444u : 0666u};
+          read_only ? 0444u : 0666u,
+          internal::NanosecondsSince1970(
+              (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+              info.ftLastWriteTime.dwLowDateTime)};
 }
 
 std::size_t File::Read(std::span<std::byte> buffer) {

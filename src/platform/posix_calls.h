@@ -31,6 +31,12 @@ inline FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+// The last change of the file's content, in nanoseconds since 1970.
+inline std::int64_t ModifiedOf(const struct stat& info) {
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+         static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+}
+
 inline EntryType TypeOfMode(mode_t mode) {
   if (S_ISREG(mode))
     return EntryType::kRegularFile;

@@ -251,3 +251,130 @@ TEST(ParseCommandLine, VersionWinsOverTheRest) {
 
 }  // namespace
 }  // namespace tressel::cli
+
+namespace tressel::cli {
+namespace {
+
+// The options of a roll-out: what each sets, and the combinations refused.
+struct RollOutCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  std::string error;  // empty: parsed, then the fields below hold
+  bool only_existing = false;
+  bool update = false;
+  bool skip_identical = false;
+  bool backup = false;
+  int max_depth = 0;
+  std::string report = {};
+  std::string undo = {};
+};
+
+void PrintTo(const RollOutCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RollOutOptionsTest : public ::testing::TestWithParam<RollOutCase> {};
+
+TEST_P(RollOutOptionsTest, SetsWhatEachSays) {
+  const RollOutCase& c = GetParam();
+  const auto parsed = ParseCommandLine(c.arguments);
+  if (!c.error.empty()) {
+    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+    EXPECT_EQ(std::get<UsageError>(parsed).message, c.error);
+    return;
+  }
+  ASSERT_TRUE(std::holds_alternative<Command>(parsed)) << std::get<UsageError>(parsed).message;
+  const Command& command = std::get<Command>(parsed);
+  EXPECT_EQ(command.only_existing, c.only_existing);
+  EXPECT_EQ(command.update, c.update);
+  EXPECT_EQ(command.skip_identical, c.skip_identical);
+  EXPECT_EQ(command.backup, c.backup);
+  EXPECT_EQ(command.max_depth, c.max_depth);
+  EXPECT_EQ(command.report, Native(c.report));
+  EXPECT_EQ(command.undo, Native(c.undo));
+  EXPECT_EQ(command.mode, c.undo.empty() ? Command::Mode::kCopy : Command::Mode::kUndo);
+}
+
+constexpr const char* kDepthNeeded = "--max-depth needs a number of levels from 1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RollOutOptionsTest,
+    ::testing::Values(
+        RollOutCase{"Existing", {"--existing", "/d", "f"}, "", true},
+        RollOutCase{"UpdateShort", {"-u", "/d", "f"}, "", false, true},
+        RollOutCase{"UpdateLongGroupedShort", {"-nu", "/d", "f"}, "", false, true},
+        RollOutCase{"UpdateLong", {"--update", "/d", "f"}, "", false, true},
+        RollOutCase{"SkipIdentical", {"--skip-identical", "/d", "f"}, "", false, false, true},
+        RollOutCase{"Backup", {"--backup", "/d", "f"}, "", false, false, false, true},
+        RollOutCase{
+            "MaxDepthApart", {"--max-depth", "2", "/d", "f"}, "", false, false, false, false, 2},
+        RollOutCase{
+            "MaxDepthJoined", {"--max-depth=1", "/d", "f"}, "", false, false, false, false, 1},
+        RollOutCase{"MaxDepthZero", {"--max-depth=0", "/d", "f"}, kDepthNeeded},
+        RollOutCase{"MaxDepthNotANumber", {"--max-depth", "deep", "/d", "f"}, kDepthNeeded},
+        RollOutCase{"MaxDepthMissing", {"/d", "f", "--max-depth"}, kDepthNeeded},
+        RollOutCase{"ReportApart",
+                    {"--report", "r/run.jsonl", "/d", "f"},
+                    "",
+                    false,
+                    false,
+                    false,
+                    false,
+                    0,
+                    "r/run.jsonl"},
+        RollOutCase{"ReportJoined",
+                    {"--report=run.jsonl", "/d", "f"},
+                    "",
+                    false,
+                    false,
+                    false,
+                    false,
+                    0,
+                    "run.jsonl"},
+        RollOutCase{"ReportMissing", {"/d", "f", "--report"}, "--report needs a FILE"},
+        RollOutCase{"ReportEmpty", {"--report=", "/d", "f"}, "--report needs a FILE"},
+        RollOutCase{"ReportOfADryRun",
+                    {"-n", "--report", "r", "/d", "f"},
+                    "--report records what a run writes: not with --dry-run"},
+        RollOutCase{
+            "Undo", {"--undo", "run.jsonl"}, "", false, false, false, false, 0, "", "run.jsonl"},
+        RollOutCase{"UndoDryRun",
+                    {"-n", "--undo=run.jsonl"},
+                    "",
+                    false,
+                    false,
+                    false,
+                    false,
+                    0,
+                    "",
+                    "run.jsonl"},
+        RollOutCase{"UndoWithFolder",
+                    {"--undo", "run.jsonl", "/d"},
+                    "--undo takes its FOLDER from the REPORT: no FOLDER or FILE"},
+        RollOutCase{"UndoWithBackup",
+                    {"--backup", "--undo", "run.jsonl"},
+                    "--undo goes only with --dry-run and --quiet"},
+        RollOutCase{"UndoMissing", {"--undo"}, "--undo needs a REPORT"},
+        RollOutCase{"NoClobberWithUpdate",
+                    {"--no-clobber", "-u", "/d", "f"},
+                    "--no-clobber leaves everything there: not with --existing, --update, "
+                    "--skip-identical or --backup"},
+        RollOutCase{"NoClobberWithBackup",
+                    {"--backup", "--no-clobber", "/d", "f"},
+                    "--no-clobber leaves everything there: not with --existing, --update, "
+                    "--skip-identical or --backup"},
+        RollOutCase{"ListWithUpdate",
+                    {"--list", "-u", "/d"},
+                    "--list copies nothing: only -0, -j, --exclude and --max-depth go with it"}),
+    tressel::test::CaseName());
+
+TEST(RollOutOptionsTest, ListTakesMaxDepth) {
+  const std::vector<std::string_view> arguments = {"--list", "--max-depth", "3", "/d"};
+  const auto parsed = ParseCommandLine(arguments);
+  ASSERT_TRUE(std::holds_alternative<Command>(parsed)) << std::get<UsageError>(parsed).message;
+  EXPECT_EQ(std::get<Command>(parsed).mode, Command::Mode::kList);
+  EXPECT_EQ(std::get<Command>(parsed).max_depth, 3);
+}
+
+}  // namespace
+}  // namespace tressel::cli

@@ -1,5 +1,6 @@
 // tressel-copy with many folders filled at once says and does exactly what it does
 // with one: the same output byte for byte, the same exit code, the same tree.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,6 +45,14 @@ void MakeTree(const fs::path& base) {
   fs::create_symlink("/etc/passwd", tree / "f5" / "g3" / "two.bin");
   Write(tree / "f6" / "g0" / "one.txt", "an old file, longer than the new one");
   Write(tree / "f1" / "two.bin", "old");
+  // For --update, one old file that is older than its FILE and one that is newer, by
+  // times set apart rather than by the order they were written in.
+  const auto set_modified = [](const fs::path& path, std::time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  };
+  set_modified(tree / "f6" / "g0" / "one.txt", 946'684'800);  // 2000
+  set_modified(tree / "f1" / "two.bin", 4'102'444'800);       // 2100
 
   fs::create_directories(base / "src");
   Write(base / "src" / "one.txt", "one");
@@ -64,6 +74,8 @@ struct JobsCase {
   // Every run of the row runs as nobody, whom RLIMIT_NPROC holds: the system refuses
   // some of the workers, and a run of many says so once before what one job says.
   bool threads_refused = false;
+  // The run writes --report beside the tree, and the report is compared too.
+  bool report = false;
 };
 
 void PrintTo(const JobsCase& c, std::ostream* os) {
@@ -83,6 +95,7 @@ class Jobs : public ::testing::TestWithParam<JobsCase> {
   struct Outcome {
     ProcessResult result;
     std::vector<std::string> tree;
+    std::string report;
   };
   Outcome RunAt(const std::string& jobs) {
     MakeTree(base_);
@@ -93,7 +106,10 @@ class Jobs : public ::testing::TestWithParam<JobsCase> {
     }
     arguments.push_back((base_ / "tree").string());
     if (GetParam().list) {
-      return {RunProcess(kTresselCopy, arguments, Options()), {}};
+      return {RunProcess(kTresselCopy, arguments, Options()), {}, {}};
+    }
+    if (GetParam().report) {
+      arguments.insert(arguments.begin(), {"--report", (base_ / "report.jsonl").string()});
     }
     arguments.push_back((base_ / "tree" / "f7" / "g2" / "three.txt").string());
     arguments.push_back((base_ / "src" / "one.txt").string());
@@ -107,8 +123,9 @@ class Jobs : public ::testing::TestWithParam<JobsCase> {
       }
       fs::permissions(base_, fs::perms::all, fs::perm_options::add);
     }
-    Outcome outcome{RunProcess(kTresselCopy, arguments, Options()), {}};
+    Outcome outcome{RunProcess(kTresselCopy, arguments, Options()), {}, {}};
     outcome.tree = FilesAndContentBelow(base_ / "tree");
+    outcome.report = Read(base_ / "report.jsonl");
     return outcome;
   }
 
@@ -174,6 +191,10 @@ TEST_P(Jobs, ManyInFlightGiveTheOutputAndTheTreeOfOne) {
     EXPECT_EQ(many.result.out, one.result.out);
     EXPECT_EQ(many.result.err, one.result.err);
     EXPECT_EQ(many.tree, one.tree);
+    EXPECT_EQ(many.report, one.report);
+  }
+  if (GetParam().report) {
+    EXPECT_NE(one.report, "");
   }
 }
 
@@ -194,7 +215,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The system starts a few workers, or none beside the main thread.
         JobsCase{"CopyWithFewThreads", {}, false, {{RLIMIT_NPROC, 8, 8}}, true},
         JobsCase{"CopyWithOneThread", {}, false, {{RLIMIT_NPROC, 1, 1}}, true},
-        JobsCase{"DryRunWithFewThreads", {"--dry-run"}, false, {{RLIMIT_NPROC, 4, 4}}, true}),
+        JobsCase{"DryRunWithFewThreads", {"--dry-run"}, false, {{RLIMIT_NPROC, 4, 4}}, true},
+        // What a roll-out asks for: only where a file is, only what is older or
+        // differs, backups, only so deep, and the report of it all.
+        JobsCase{"Existing", {"--existing"}, false, {}, false, true},
+        JobsCase{"Update", {"-u"}, false, {}, false, true},
+        JobsCase{"SkipIdentical", {"--skip-identical"}, false, {}, false, true},
+        JobsCase{"Backup", {"--backup"}, false, {}, false, true},
+        JobsCase{"MaxDepth", {"--max-depth", "2"}, false, {}, false, true},
+        JobsCase{"ListMaxDepth", {"--list", "--max-depth=2"}, true},
+        JobsCase{"Report", {}, false, {}, false, true},
+        JobsCase{"DryRunExistingBackup", {"-n", "--existing", "--backup"}},
+        JobsCase{
+            "ReportOfAllAtOnce", {"-u", "--skip-identical", "--backup"}, false, {}, false, true}),
     tressel::test::CaseName());
 
 // A chain of 100 folders with siblings along it, under a limit of 32 open files: more

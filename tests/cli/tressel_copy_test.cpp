@@ -69,13 +69,17 @@ TEST_F(TresselCopy, HelpExplainsBothFormsAndTheExitStatus) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_THAT(result.out, HasSubstr("Usage: tressel-copy [OPTION]... FOLDER FILE...\n"));
   EXPECT_THAT(result.out,
-              HasSubstr("tressel-copy --list [-0] [-j N] [--exclude GLOB]... FOLDER\n"));
+              HasSubstr("tressel-copy --list [-0] [-j N] [--max-depth N] [--exclude GLOB]... "
+                        "FOLDER\n"));
+  EXPECT_THAT(result.out, HasSubstr("tressel-copy --undo REPORT [-n] [-q]\n"));
   EXPECT_THAT(result.out, HasSubstr("\nExit status:\n  0 "));
   EXPECT_THAT(result.out, HasSubstr("\nExamples:\n  tressel-copy "));
   // Every option on a line of its own that begins with two spaces, as help2man reads.
-  for (const char* option : {"  -n, --dry-run ", "      --no-clobber ", "      --exclude GLOB ",
-                             "  -0, --null ", "  -q, --quiet ", "      --no-sync ", "      --list ",
-                             "  -h, --help ", "      --version "}) {
+  for (const char* option :
+       {"  -n, --dry-run ", "      --no-clobber ", "      --exclude GLOB ", "  -0, --null ",
+        "  -q, --quiet ", "      --no-sync ", "      --list ", "  -h, --help ", "      --version ",
+        "      --existing ", "  -u, --update ", "      --skip-identical ", "      --backup ",
+        "      --max-depth N ", "      --report FILE ", "      --undo REPORT "}) {
     EXPECT_THAT(result.out, HasSubstr(std::string("\n") + option)) << option;
   }
   EXPECT_THAT(result.err, IsEmpty());

@@ -18,6 +18,19 @@ enum class CopyOutcome {
   kSkippedSameFile,
   // Something was already under the destination's name and was left as it was.
   kSkippedExisting,
+  // A copy written over a file already there, told apart from kCopied only where the
+  // method is asked to (tressel-copy's report).
+  kReplaced,
+  // The file already there was kept under its name and '~' before the new copy was
+  // made (tressel-copy's --backup).
+  kReplacedKeepingBackup,
+  // Nothing was under the destination's name, and the run writes only over what is
+  // there (--existing).
+  kSkippedAbsent,
+  // The file there is not older than the source (--update).
+  kSkippedNotOlder,
+  // The file there already holds the source's bytes (--skip-identical).
+  kSkippedIdentical,
 };
 
 // Copies the bytes of `source` to `destination` in blocks of kCopyBlockSize,

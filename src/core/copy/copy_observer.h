@@ -11,6 +11,12 @@ enum class SkipReason {
   kSameFile,
   // Something is already under the destination's name and the run keeps it.
   kExists,
+  // Nothing is under the destination's name, and the run writes only over what is.
+  kNotThere,
+  // The file there is not older than its source.
+  kNotOlder,
+  // The file there already holds its source's bytes; counted as already there.
+  kIdentical,
 };
 
 // One copy of a run: which file goes where.
@@ -25,7 +31,10 @@ struct CopyStep {
 struct CopyTally {
   long long copied = 0;
   long long skipped_same = 0;
-  long long skipped_existing = 0;
+  long long skipped_existing = 0;  // kExists and kIdentical
+  long long skipped_absent = 0;
+  long long skipped_not_older = 0;
+  long long backed_up = 0;  // of the copies, those whose old file was kept as a backup
   long long failed = 0;
 };
 
@@ -45,6 +54,12 @@ class CopyObserver {
   // A copy is about to begin.
   virtual void CopyStarting(const CopyStep& step) { (void)step; }
   virtual void Copied(const CopyStep& step) { (void)step; }
+  // A copy written over a file that was there, where the method tells it apart;
+  // `backed_up`: the old file was kept under its name and '~'. Counted as copied.
+  virtual void Replaced(const CopyStep& step, bool backed_up) {
+    (void)backed_up;
+    Copied(step);
+  }
   virtual void Skipped(const CopyStep& step, SkipReason reason) {
     (void)step;
     (void)reason;

@@ -53,6 +53,27 @@ void TellOutcome(CopyObserver& observer, const CopyStep& step, CopyOutcome outco
       ++tally.skipped_existing;
       observer.Skipped(step, SkipReason::kExists);
       break;
+    case CopyOutcome::kReplaced:
+      ++tally.copied;
+      observer.Replaced(step, false);
+      break;
+    case CopyOutcome::kReplacedKeepingBackup:
+      ++tally.copied;
+      ++tally.backed_up;
+      observer.Replaced(step, true);
+      break;
+    case CopyOutcome::kSkippedAbsent:
+      ++tally.skipped_absent;
+      observer.Skipped(step, SkipReason::kNotThere);
+      break;
+    case CopyOutcome::kSkippedNotOlder:
+      ++tally.skipped_not_older;
+      observer.Skipped(step, SkipReason::kNotOlder);
+      break;
+    case CopyOutcome::kSkippedIdentical:
+      ++tally.skipped_existing;
+      observer.Skipped(step, SkipReason::kIdentical);
+      break;
   }
 }
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/copy/copy_method.h"
@@ -29,6 +31,16 @@ inline constexpr std::size_t kHeldSourcesTotal = std::size_t{8} << 20;
 struct FastCopyOptions {
   // Leave anything already under a destination's name as it is (kSkippedExisting).
   bool keep_existing = false;
+  // Write only where a file is already under the destination's name (kSkippedAbsent).
+  bool only_existing = false;
+  // Write over a file only when it is older than its source (kSkippedNotOlder).
+  bool only_older = false;
+  // Leave a file that already holds its source's bytes (kSkippedIdentical).
+  bool skip_identical = false;
+  // Keep the file being replaced under its name and '~' (kReplacedKeepingBackup).
+  bool backup = false;
+  // Tell a copy written over a file (kReplaced) from a new one (kCopied).
+  bool tell_replaced = false;
   // Flush every file system written to once, in Finish().
   bool flush = true;
   // Asked between chunks; true abandons the copy in progress, which is removed.
@@ -89,13 +101,24 @@ class FastCopy final : public CopyMethod {
 // under its name, and where the source cannot be opened for reading.
 class DryRunCopy final : public CopyMethod {
  public:
-  explicit DryRunCopy(bool keep_existing) : keep_existing_(keep_existing) {}
+  explicit DryRunCopy(bool keep_existing) { options_.keep_existing = keep_existing; }
+  // What a FastCopy with these options would do; only the choices among them count.
+  explicit DryRunCopy(FastCopyOptions options) : options_(std::move(options)) {}
 
   CopyOutcome Copy(const std::string& source, const std::string& destination,
                    ProgressIndicator& file_progress, CopyContext& context) override;
 
  private:
-  bool keep_existing_;
+  FastCopyOptions options_;
 };
+
+// The name under which --backup keeps the file a copy replaces: `name` and '~'.
+std::string BackupName(std::string_view name);
+
+// Whether a file last changed at `destination_ns` is older than one changed at
+// `source_ns`, as finely as the destination's file system keeps times: a destination
+// time that is a whole number of seconds (or of milliseconds, microseconds, 100 ns)
+// is compared with the source's cut to that unit.
+bool OlderThan(std::int64_t destination_ns, std::int64_t source_ns);
 
 }  // namespace tressel::core

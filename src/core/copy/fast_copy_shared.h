@@ -26,6 +26,7 @@ class FastCopyShared {
     platform::FileIdentity identity;
     std::uint32_t permissions;
     std::vector<std::byte> bytes;
+    std::int64_t modified_ns = 0;  // when its content last changed, as it was read
   };
 
   // `held_limit`: how many bytes of sources may be held in all. `large_copies`: how
