@@ -11,6 +11,17 @@
 #include "core/startup/command_line_paths.h"
 #include "core/startup/path_handover.h"
 #include "core/startup/program_command.h"
+#include "platform/session_socket.h"
+#include "test_support.h"
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#endif
 #include "support/case_name.h"
 
 namespace tressel::core {
@@ -202,6 +213,100 @@ TEST(Handover, LengthsOutsideTheLimitsAreRefusedBeforeTheBodyIsRead) {
   EXPECT_EQ(length(static_cast<std::uint32_t>(kHandoverMaxBodyBytes) + 1), std::nullopt);
   EXPECT_EQ(length(0xFFFFFFFFu), std::nullopt);
 }
+
+#ifndef _WIN32
+// ---- Where the hand-over socket lies ----
+
+// Sets the session's variables for one test and puts the old ones back.
+class SessionEnvironment {
+ public:
+  SessionEnvironment() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name,
+                          value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  ~SessionEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      Set(name, value);
+    }
+  }
+  static void Set(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY",
+                                           "XDG_SESSION_ID"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+class SessionSocket : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SessionEnvironment::Set("XDG_RUNTIME_DIR", dir_.text());
+    SessionEnvironment::Set("DISPLAY", ":0");
+    SessionEnvironment::Set("WAYLAND_DISPLAY", std::nullopt);
+    SessionEnvironment::Set("XDG_SESSION_ID", "3");
+  }
+  std::string Folder() const { return dir_ / "tressel"; }
+  mode_t ModeOf(const std::string& path) const {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+  }
+
+  SessionEnvironment environment_;
+  test::TempDir dir_;
+};
+
+TEST_F(SessionSocket, LiesInAFolderOnlyThisUserEnters) {
+  const std::optional<std::string> name = platform::SessionSocketName();
+  ASSERT_TRUE(name);
+  EXPECT_EQ(std::filesystem::path(*name).parent_path(), Folder());
+  EXPECT_EQ(ModeOf(Folder()), 0700u);
+  EXPECT_THAT(*name, HasSubstr("session-" + std::to_string(::getuid()) + "-"));
+  EXPECT_EQ(platform::SessionSocketName(), name);
+}
+
+TEST_F(SessionSocket, ALooserFolderIsTightened) {
+  ASSERT_EQ(::mkdir(Folder().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(Folder().c_str(), 0777), 0);
+  EXPECT_TRUE(platform::SessionSocketName());
+  EXPECT_EQ(ModeOf(Folder()), 0700u);
+}
+
+TEST_F(SessionSocket, AnotherUsersFolderOrALinkIsRefused) {
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  ASSERT_EQ(::mkdir(Folder().c_str(), 0700), 0);
+  ASSERT_EQ(::chown(Folder().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  EXPECT_EQ(platform::SessionSocketName(), std::nullopt);
+
+  std::filesystem::remove(Folder());
+  std::filesystem::create_directory(dir_ / "elsewhere");
+  std::filesystem::create_directory_symlink(dir_ / "elsewhere", Folder());
+  EXPECT_EQ(platform::SessionSocketName(), std::nullopt);
+}
+
+TEST_F(SessionSocket, EveryDesktopSessionHasANameOfItsOwn) {
+  const std::optional<std::string> first = platform::SessionSocketName();
+  SessionEnvironment::Set("DISPLAY", ":1");
+  const std::optional<std::string> other_display = platform::SessionSocketName();
+  SessionEnvironment::Set("DISPLAY", ":0");
+  SessionEnvironment::Set("WAYLAND_DISPLAY", "wayland-1");
+  const std::optional<std::string> wayland = platform::SessionSocketName();
+  ASSERT_TRUE(first && other_display && wayland);
+  EXPECT_NE(*first, *other_display);
+  EXPECT_NE(*first, *wayland);
+  EXPECT_NE(*other_display, *wayland);
+}
+#endif
 
 }  // namespace
 }  // namespace tressel::core
