@@ -77,7 +77,9 @@ std::string FolderTextOf(std::string_view path) {
 }
 
 std::string RefusedPathNotice(std::string_view path) {
-  return "این مسیر نه فایل است و نه پوشه: " + std::string(path) +
+  // The path read left to right inside the Persian sentence (LRI ... PDI), so that
+  // its separators stay where they are.
+  return "این مسیر نه فایل است و نه پوشه: \u2066" + std::string(path) + "\u2069" +
          "\rNeither a file nor a folder: " + std::string(path);
 }
 

@@ -477,4 +477,8 @@ void MainWindow::onAppendHotKey() {
   handle([this] { m_handlers.AppendClipboardText(); });
 }
 
+void MainWindow::takePaths(const std::vector<std::string>& paths) {
+  handle([this, paths] { m_handlers.TakePaths(paths); });
+}
+
 }  // namespace tressel::ui

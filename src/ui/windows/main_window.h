@@ -95,6 +95,8 @@ class MainWindow : public QWidget {
   void onAboutClicked();
   void onFolderHotKey();
   void onAppendHotKey();
+  // Paths named on the command line or handed over by a later start.
+  void takePaths(const std::vector<std::string>& paths);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
