@@ -13,6 +13,7 @@
 #include "platform/path_text.h"
 #include "platform/process_paths.h"
 #include "ui/startup/first_start.h"
+#include "ui/startup/handed_over_paths.h"
 #include "ui/startup/qt_translation.h"
 #include "ui/startup/single_instance.h"
 #include "ui/startup/window_variants.h"

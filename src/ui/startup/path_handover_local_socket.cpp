@@ -116,17 +116,14 @@ std::unique_ptr<PathHandoverServer> PathHandoverServer::listen(const QString& na
   if (name.isEmpty()) {
     return nullptr;
   }
-  std::unique_ptr<PathHandoverServer> handover(new PathHandoverServer(name));
-  QLocalServer& server = handover->m_listener->server;
-  if (server.listen(name)) {
-    return handover;
-  }
-  if (server.serverError() != QAbstractSocket::AddressInUseError || someoneListens(name)) {
+  // Qt makes the socket under another name and renames it into place, over whatever
+  // is there: a live window's socket is never taken, a dead one's is.
+  if (someoneListens(name)) {
     return nullptr;
   }
-  // Left by a window that ended without closing it.
   QLocalServer::removeServer(name);
-  return server.listen(name) ? std::move(handover) : nullptr;
+  std::unique_ptr<PathHandoverServer> handover(new PathHandoverServer(name));
+  return handover->m_listener->server.listen(name) ? std::move(handover) : nullptr;
 }
 
 Handover handPathsOver(const QString& name, std::span<const std::string> paths) {
