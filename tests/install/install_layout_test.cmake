@@ -48,7 +48,7 @@ foreach(line IN ITEMS "Type=Application" "Icon=tressel" "Terminal=false")
   endif()
 endforeach()
 # Where the menu starts it is tests/install/desktop_entry_test.sh's; here only what.
-list(FILTER entry INCLUDE REGEX "^Exec=.*exec Tressel\"$")
+list(FILTER entry INCLUDE REGEX "^Exec=.*exec Tressel .*\" sh %F$")
 if(NOT entry)
   message(FATAL_ERROR "desktop entry does not start Tressel")
 endif()
