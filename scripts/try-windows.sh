@@ -248,6 +248,18 @@ check "it writes the module anew, hidden and system" module_installed
 uninstall_entry() { timeout 30 "$wine" reg query "$uninstall_key" "$@" 2>/dev/null; }
 uninstall_entry_names_version() { uninstall_entry /v DisplayVersion | grep -q "REG_SZ[[:space:]]*$version"; }
 check "the uninstall entry names version $version" uninstall_entry_names_version
+# Explorer's verb on folders and on a folder's background, and Send To, for this user.
+folder_verb='HKCU\Software\Classes\Directory\shell\Tressel'
+background_verb='HKCU\Software\Classes\Directory\Background\shell\Tressel'
+reg_default() { timeout 30 "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r'; }
+verb_named() { reg_default "$1" | grep -Eq "REG_SZ[[:space:]]+(Copy files into every subfolder with Tressel|.+ Tressel)$"; }
+verb_starts() { reg_default "$1\command" | grep -Fq "\\Tressel.exe\" \"$2\""; }
+check "Explorer's folders have a Tressel verb" verb_named "$folder_verb"
+check "the folder verb starts Tressel.exe with the folder (%1)" verb_starts "$folder_verb" "%1"
+check "a folder's background has a Tressel verb" verb_named "$background_verb"
+check "the background verb starts Tressel.exe with the folder (%V)" verb_starts "$background_verb" "%V"
+send_to=$(find "$drive_c/users" -maxdepth 9 -path '*/SendTo/*Tressel*.lnk' | head -n 1)
+check "Send To has an entry for Tressel" test -n "$send_to"
 
 # 2. The first start in an empty folder, in Persian.
 note "First start in C:\\try\\empty"
@@ -417,6 +429,9 @@ check "the uninstaller removes the install folder" wait_for 60 test ! -e "$insta
 check "the uninstaller removes the Start-menu entry" test ! -e "$menu_entry"
 uninstall_entry_gone() { ! uninstall_entry >/dev/null; }
 check "the uninstaller removes the uninstall entry" uninstall_entry_gone
+verbs_gone() { [[ -z $(reg_default "$folder_verb") && -z $(reg_default "$background_verb") ]]; }
+check "the uninstaller removes Explorer's verbs" verbs_gone
+check "the uninstaller removes the Send To entry" test ! -e "$send_to"
 
 note "Screenshots: $shots"
 note "Took $(($(date +%s) - started)) s."
