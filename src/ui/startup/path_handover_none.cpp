@@ -1,4 +1,4 @@
-// No hand-over where the program is built without local sockets: no window
+// No hand-over where the program has neither local sockets nor named pipes: no window
 // listens, and every start opens a window of its own.
 #include "ui/startup/single_instance.h"
 
