@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -161,6 +162,8 @@ class PathHandoverTest : public QObject {
   void commandLines_data();
   void commandLines();
   void englishWindowNamesARefusedPathInItsLanguage();
+  void rendersTheRefusalNotice_data();
+  void rendersTheRefusalNotice();
   void pathsHandedOverDuringARunAreTakenAfterIt();
   void theProgramHandsOverAndEndsWhileTheFirstWindowRuns();
   void aStaleSocketIsTakenOver();
@@ -285,6 +288,37 @@ void PathHandoverTest::englishWindowNamesARefusedPathInItsLanguage() {
                             QStringList{Refused(QStringLiteral("Error"), tree.path("missing"))},
                             kPatienceMs);
   QVERIFY(answers.notices.front().text.contains(QStringLiteral("Neither a file nor a folder: ")));
+}
+
+void PathHandoverTest::rendersTheRefusalNotice_data() {
+  QTest::addColumn<bool>("english");
+  QTest::newRow("fa") << false;
+  QTest::newRow("en") << true;
+}
+
+// For a look at the notice as the user sees it: renders/refused_path_<variant>.png.
+void PathHandoverTest::rendersTheRefusalNotice() {
+  QFETCH(bool, english);
+  const std::optional<tressel::ui::MainWindowDescription> description =
+      english ? EnglishDescription()
+              : std::optional<tressel::ui::MainWindowDescription>(
+                    tressel::ui::persianMainWindowDescription());
+  QVERIFY(description);
+  DialogAnswers answers;
+  answers.show_notices = true;
+  bool saved = false;
+  answers.during_notice = [&saved, english](const SeenNotice&) {
+    QWidget* notice = QApplication::activeModalWidget();
+    saved = notice != nullptr &&
+            notice->grab().save(QStringLiteral(TRESSEL_RENDER_DIR "/refused_path_%1.png")
+                                    .arg(english ? QStringLiteral("en") : QStringLiteral("fa")));
+  };
+  MainWindow window(*description);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.takePaths({"/tmp/no such folder/\xD9\xBE\xD8\xB1\xD9\x88\xD9\x86\xD8\xAF\xD9\x87.txt"});
+  QVERIFY(saved);
+  QCOMPARE(answers.notices.size(), std::size_t{1});
 }
 
 void PathHandoverTest::pathsHandedOverDuringARunAreTakenAfterIt() {

@@ -77,10 +77,10 @@ std::string FolderTextOf(std::string_view path) {
 }
 
 std::string RefusedPathNotice(std::string_view path) {
-  // The path read left to right inside the Persian sentence (LRI ... PDI), so that
-  // its separators stay where they are.
-  return "این مسیر نه فایل است و نه پوشه: \u2066" + std::string(path) + "\u2069" +
-         "\rNeither a file nor a folder: " + std::string(path);
+  // The path reads left to right in both parts (LRE ... PDF), so that its separators
+  // and any Persian name in it stay in place inside the right-to-left notice.
+  const std::string shown = "\u202A" + std::string(path) + "\u202C";
+  return "این مسیر نه فایل است و نه پوشه: " + shown + "\rNeither a file nor a folder: " + shown;
 }
 
 }  // namespace tressel::core
