@@ -283,6 +283,23 @@ xdotool windowmove "$main" 20 60 >/dev/null 2>&1
 sleep 0.5
 screenshot persian-start.png
 
+# 3b. A later start with a folder, as Explorer's verb starts one per folder: it hands
+# the folder to the window that runs and ends, and that window lists it.
+note "A later start with C:\\try\\handed"
+mkdir -p "$drive_c/try/handed/one" "$drive_c/try/handed/two"
+pids_before=$(tressel_pids)
+window_image "$main" "$try_dir/before-handover.png"
+timeout 120 "$wine" "$install_dir/Tressel.exe" 'C:\try\handed' >"$try_dir/handover.log" 2>&1
+check "a later start with a folder ends with 0" test $? -eq 0
+check "no second window: the running program is the same" test "$(tressel_pids)" = "$pids_before"
+folder_list_changed() {
+  window_image "$main" "$try_dir/now.png" &&
+    [[ "$(compare -metric AE -crop 481x233+8+286 "$1" "$try_dir/now.png" null: 2>&1)" != 0 ]]
+}
+check "the running window lists the folder handed over" \
+  wait_for 10 folder_list_changed "$try_dir/before-handover.png"
+screenshot persian-handover.png
+
 # 4. F6 with another program's window focused. Wine delivers a registered hot key
 # only while one of its own windows has the focus, so the other window is Wine's
 # Notepad in the same prefix.

@@ -3,8 +3,9 @@
 // A thread of the server's own waits for each start, reads its message and answers
 // it, so a start has its answer even while the window is busy; the paths then reach
 // the window through its event loop.
-#include <sddl.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <sddl.h>
 
 #include <QMetaObject>
 #include <array>
