@@ -251,8 +251,14 @@ check "the uninstall entry names version $version" uninstall_entry_names_version
 # Explorer's verb on folders and on a folder's background, and Send To, for this user.
 folder_verb='HKCU\Software\Classes\Directory\shell\Tressel'
 background_verb='HKCU\Software\Classes\Directory\Background\shell\Tressel'
-reg_default() { timeout 30 "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r'; }
-verb_named() { reg_default "$1" | grep -Eq "REG_SZ[[:space:]]+(Copy files into every subfolder with Tressel|.+ Tressel)$"; }
+reg_default() { timeout 30 "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | grep REG_SZ; }
+# The verb's name as the registry holds it (exported: the console would lose its
+# Persian letters); Persian, as the try's language is.
+verb_named() {
+  timeout 30 "$wine" reg export "$1" 'C:\try\verb.reg' /y >/dev/null 2>&1 &&
+    iconv -f UTF-16 -t UTF-8 "$drive_c/try/verb.reg" | tr -d '\r' |
+    grep -Fqx '@="کپی فایل‌ها در همهٔ زیرپوشه‌ها با Tressel"'
+}
 verb_starts() { reg_default "$1\command" | grep -Fq "\\Tressel.exe\" \"$2\""; }
 check "Explorer's folders have a Tressel verb" verb_named "$folder_verb"
 check "the folder verb starts Tressel.exe with the folder (%1)" verb_starts "$folder_verb" "%1"
