@@ -84,7 +84,6 @@ TEST(ProgramTexts, HelpNamesTheUsageAndTheOptions) {
             "Tressel: unknown option '-x'\nTry 'Tressel --help' for more information.\n");
 }
 
-#ifndef _WIN32
 struct AbsoluteCase {
   const char* path;
   const char* current;
@@ -97,6 +96,16 @@ TEST_P(AbsolutePaths, MeanTheSameFromAnyFolder) {
   EXPECT_EQ(AbsolutePath(GetParam().path, GetParam().current), GetParam().absolute);
 }
 
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Windows, AbsolutePaths,
+                         ::testing::Values(AbsoluteCase{"C:\\a", "D:\\home", "C:\\a"},
+                                           AbsoluteCase{"c:/a", "D:\\home", "c:/a"},
+                                           AbsoluteCase{"\\\\server\\share\\b", "D:\\home",
+                                                        "\\\\server\\share\\b"},
+                                           AbsoluteCase{"a\\b", "D:\\home", "D:\\home\\a\\b"},
+                                           AbsoluteCase{".\\a", "D:\\home", "D:\\home\\a"},
+                                           AbsoluteCase{"a", "D:\\", "D:\\a"}));
+#else
 INSTANTIATE_TEST_SUITE_P(Posix, AbsolutePaths,
                          ::testing::Values(AbsoluteCase{"/srv/a", "/home", "/srv/a"},
                                            AbsoluteCase{"a/b", "/home", "/home/a/b"},

@@ -26,8 +26,21 @@ PathKind KindOfPath(const std::string& path) {
   return PathKind::kRefused;
 }
 
+bool IsAbsolutePath(std::string_view path) {
+#ifdef _WIN32
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 2 && separator(path[0]) && separator(path[1])) {
+    return true;
+  }
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  return path.size() >= 3 && letter(path[0]) && path[1] == ':' && separator(path[2]);
+#else
+  return !path.empty() && path.front() == '/';
+#endif
+}
+
 std::string AbsolutePath(std::string_view path, std::string_view current_folder) {
-  if (path.empty() || platform::FileSystemPath(path).is_absolute()) {
+  if (path.empty() || IsAbsolutePath(path)) {
     return std::string(path);
   }
 #ifdef _WIN32

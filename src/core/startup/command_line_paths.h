@@ -15,6 +15,11 @@ enum class PathKind {
 // Looks at what `path` names now, links followed (as the dialogs follow them).
 PathKind KindOfPath(const std::string& path);
 
+// True for a path that names the same from any current folder: here one that begins
+// with '/'; on Windows a drive with its root ("C:\", "C:/") or a UNC or device path
+// ("\\server\share", "\\?\...", also with '/').
+bool IsAbsolutePath(std::string_view path);
+
 // `path` as a path that means the same from any current folder: a relative one is
 // put after `current_folder` (leading "./" left off, "." is the folder itself).
 // Nothing is resolved: links and ".." stay as written.

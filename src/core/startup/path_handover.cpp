@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/startup/command_line_paths.h"
 #include "platform/path_text.h"
 
 namespace tressel::core {
@@ -24,7 +25,7 @@ bool ValidUtf8(std::string_view text) {
 
 bool ValidPath(std::string_view path) {
   return !path.empty() && path.find('\0') == std::string_view::npos && ValidUtf8(path) &&
-         platform::FileSystemPath(path).is_absolute();
+         IsAbsolutePath(path);
 }
 
 }  // namespace
