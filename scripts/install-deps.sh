@@ -50,8 +50,12 @@ packages=(
   samba gvfs-daemons gvfs-backends gvfs-fuse nfs-ganesha nfs-ganesha-vfs rpcbind iproute2
   # The Debian package and its checks.
   dpkg-dev file help2man lintian desktop-file-utils appstream bash-completion man-db
-  # gio launch starts the menu entry as a desktop does.
-  libglib2.0-bin
+  # gio launch starts the menu entry as a desktop does; GLib's own parser (python3-gi)
+  # reads the Nemo actions' command lines as Nemo does.
+  libglib2.0-bin python3-gi
+  # The taskbar's progress and the desktop notification, checked on a private session
+  # bus against a mock notification daemon.
+  python3-dbusmock
   # The Windows build of the Qt-free program and its tests under Wine.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )

@@ -248,6 +248,24 @@ check "it writes the module anew, hidden and system" module_installed
 uninstall_entry() { timeout 30 "$wine" reg query "$uninstall_key" "$@" 2>/dev/null; }
 uninstall_entry_names_version() { uninstall_entry /v DisplayVersion | grep -q "REG_SZ[[:space:]]*$version"; }
 check "the uninstall entry names version $version" uninstall_entry_names_version
+# Explorer's verb on folders and on a folder's background, and Send To, for this user.
+folder_verb='HKCU\Software\Classes\Directory\shell\Tressel'
+background_verb='HKCU\Software\Classes\Directory\Background\shell\Tressel'
+reg_default() { timeout 30 "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | grep REG_SZ; }
+# The verb's name as the registry holds it (exported: the console would lose its
+# Persian letters); Persian, as the try's language is.
+verb_named() {
+  timeout 30 "$wine" reg export "$1" 'C:\try\verb.reg' /y >/dev/null 2>&1 &&
+    iconv -f UTF-16 -t UTF-8 "$drive_c/try/verb.reg" | tr -d '\r' |
+    grep -Fqx '@="کپی فایل‌ها در همهٔ زیرپوشه‌ها با Tressel"'
+}
+verb_starts() { reg_default "$1\command" | grep -Fq "\\Tressel.exe\" \"$2\""; }
+check "Explorer's folders have a Tressel verb" verb_named "$folder_verb"
+check "the folder verb starts Tressel.exe with the folder (%1)" verb_starts "$folder_verb" "%1"
+check "a folder's background has a Tressel verb" verb_named "$background_verb"
+check "the background verb starts Tressel.exe with the folder (%V)" verb_starts "$background_verb" "%V"
+send_to=$(find "$drive_c/users" -maxdepth 9 -path '*/SendTo/*Tressel*.lnk' | head -n 1)
+check "Send To has an entry for Tressel" test -n "$send_to"
 
 # 2. The first start in an empty folder, in Persian.
 note "First start in C:\\try\\empty"
@@ -270,6 +288,23 @@ check "the caption reads \"$caption\"" test -n "$main"
 xdotool windowmove "$main" 20 60 >/dev/null 2>&1
 sleep 0.5
 screenshot persian-start.png
+
+# 3b. A later start with a folder, as Explorer's verb starts one per folder: it hands
+# the folder to the window that runs and ends, and that window lists it.
+note "A later start with C:\\try\\handed"
+mkdir -p "$drive_c/try/handed/one" "$drive_c/try/handed/two"
+pids_before=$(tressel_pids)
+window_image "$main" "$try_dir/before-handover.png"
+timeout 120 "$wine" "$install_dir/Tressel.exe" 'C:\try\handed' >"$try_dir/handover.log" 2>&1
+check "a later start with a folder ends with 0" test $? -eq 0
+check "no second window: the running program is the same" test "$(tressel_pids)" = "$pids_before"
+folder_list_changed() {
+  window_image "$main" "$try_dir/now.png" &&
+    [[ "$(compare -metric AE -crop 481x233+8+286 "$1" "$try_dir/now.png" null: 2>&1)" != 0 ]]
+}
+check "the running window lists the folder handed over" \
+  wait_for 10 folder_list_changed "$try_dir/before-handover.png"
+screenshot persian-handover.png
 
 # 4. F6 with another program's window focused. Wine delivers a registered hot key
 # only while one of its own windows has the focus, so the other window is Wine's
@@ -417,6 +452,9 @@ check "the uninstaller removes the install folder" wait_for 60 test ! -e "$insta
 check "the uninstaller removes the Start-menu entry" test ! -e "$menu_entry"
 uninstall_entry_gone() { ! uninstall_entry >/dev/null; }
 check "the uninstaller removes the uninstall entry" uninstall_entry_gone
+verbs_gone() { [[ -z $(reg_default "$folder_verb") && -z $(reg_default "$background_verb") ]]; }
+check "the uninstaller removes Explorer's verbs" verbs_gone
+check "the uninstaller removes the Send To entry" test ! -e "$send_to"
 
 note "Screenshots: $shots"
 note "Took $(($(date +%s) - started)) s."

@@ -43,6 +43,15 @@ RequestExecutionLevel user
 !define PUBLISHER "tressel.test"
 !define WEB_ADDRESS "https://tressel.test/"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tressel"
+; Explorer's verb on folders and on a folder's background, for this user only.
+!define FOLDER_VERB_KEY "Software\Classes\Directory\shell\Tressel"
+!define BACKGROUND_VERB_KEY "Software\Classes\Directory\Background\shell\Tressel"
+; The verb's and Send To's names in the windows' language: English where the user's
+; display language is English (United States), Persian everywhere else.
+!define FOLDER_VERB_EN "Copy files into every subfolder with Tressel"
+!define FOLDER_VERB_FA "کپی فایل‌ها در همهٔ زیرپوشه‌ها با Tressel"
+!define SEND_TO_EN "Add to Tressel's files"
+!define SEND_TO_FA "افزودن به فایل‌های Tressel"
 
 Name "${PRODUCT}"
 OutFile "${OUT_FILE}"
@@ -111,6 +120,25 @@ Section "${PRODUCT}" ProgramSection
   ; lies, so no start from the menu writes a module anywhere else.
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\Tressel.exe" "" "$INSTDIR\Tressel.exe" 0
 
+  ; Explorer starts one process per selected folder for a verb: the first opens the
+  ; window, the others hand their folders to it. Send To starts one with every file.
+  System::Call 'kernel32::GetUserDefaultUILanguage() i .r0'
+  ${If} $0 = 1033
+    StrCpy $1 "${FOLDER_VERB_EN}"
+    StrCpy $2 "${SEND_TO_EN}"
+  ${Else}
+    StrCpy $1 "${FOLDER_VERB_FA}"
+    StrCpy $2 "${SEND_TO_FA}"
+  ${EndIf}
+  WriteRegStr HKCU "${FOLDER_VERB_KEY}" "" "$1"
+  WriteRegStr HKCU "${FOLDER_VERB_KEY}" "Icon" "$INSTDIR\Tressel.exe,0"
+  WriteRegStr HKCU "${FOLDER_VERB_KEY}\command" "" '"$INSTDIR\Tressel.exe" "%1"'
+  WriteRegStr HKCU "${BACKGROUND_VERB_KEY}" "" "$1"
+  WriteRegStr HKCU "${BACKGROUND_VERB_KEY}" "Icon" "$INSTDIR\Tressel.exe,0"
+  WriteRegStr HKCU "${BACKGROUND_VERB_KEY}\command" "" '"$INSTDIR\Tressel.exe" "%V"'
+  ; Started in the program's folder, where the module lies.
+  CreateShortCut "$SENDTO\$2.lnk" "$INSTDIR\Tressel.exe" "" "$INSTDIR\Tressel.exe" 0
+
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Tressel.exe,0"
@@ -140,5 +168,10 @@ Section "Uninstall"
   RMDir "$INSTDIR"
 
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  DeleteRegKey HKCU "${FOLDER_VERB_KEY}"
+  DeleteRegKey HKCU "${BACKGROUND_VERB_KEY}"
+  ; Under either name: the display language may have changed since the install.
+  Delete "$SENDTO\${SEND_TO_EN}.lnk"
+  Delete "$SENDTO\${SEND_TO_FA}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

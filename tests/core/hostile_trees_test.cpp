@@ -78,6 +78,7 @@ class Browser final : public core::FolderBrowser {
  public:
   explicit Browser(std::string folder) : folder_(std::move(folder)) {}
   std::optional<std::string> Execute() override { return folder_; }
+  void Remember(const std::string& directory) override { folder_ = directory; }
 
  private:
   std::string folder_;

@@ -11,9 +11,14 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "core/listing/memory_folder_list.h"
 #include "core/listing/memory_source_file_list.h"
 #include "core/notices/notice_texts.h"
+#include "core/startup/command_line_paths.h"
 #include "listing_tree.h"
 #include "test_support.h"
 
@@ -75,7 +80,9 @@ class Fakes {
       log.push_back("folder browser");
       return answer;
     }
+    void Remember(const std::string& directory) override { remembered = directory; }
     std::vector<std::string>& log;
+    std::string remembered;
     std::optional<std::string> answer;
   };
 
@@ -546,6 +553,148 @@ TEST(JobHandlersCopy, StartWithAnEmptyFolderListRefusesTheRun) {
 
   EXPECT_THAT(fakes.notices.raised, ElementsAre(Error(texts::kNoFolderSelected)));
 }
+
+// ---- Paths named on the command line or handed over by another start ----
+
+struct PathsCase {
+  const char* name;
+  std::vector<std::string> paths;           // below the test's folder; "" alone is left as it is
+  std::vector<std::string> folder_entries;  // below the test's folder
+  std::vector<std::string> files;           // below the test's folder
+  std::vector<std::string> refused;         // below the test's folder
+  std::string remembered;                   // what the browser opens at next
+};
+
+void PrintTo(const PathsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TakePaths : public ::testing::TestWithParam<PathsCase> {
+ protected:
+  void SetUp() override {
+    MakeFolders(dir_.text(), {"one/A", "one/B/B1", "two/C", "empty"});
+    test::WriteFileBytes(dir_ / "first.txt", "1");
+    test::WriteFileBytes(dir_ / "second.txt", "2");
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+#endif
+    fakes_.folders.Append("entry from before");
+    fakes_.folder_dialog.remembered = "remembered before";
+  }
+  std::string Full(const std::string& below) const {
+    return below.empty() ? below : test::Native(dir_.text() + "/" + below);
+  }
+  std::vector<std::string> Full(const std::vector<std::string>& below) const {
+    std::vector<std::string> full;
+    for (const std::string& path : below) {
+      full.push_back(Full(path));
+    }
+    return full;
+  }
+
+  TempDir dir_;
+  Fakes fakes_;
+};
+
+TEST_P(TakePaths, FoldersAreListedFilesAddedAndTheRestRefused) {
+  const PathsCase& c = GetParam();
+  fakes_.Handlers().TakePaths(Full(c.paths));
+
+  std::vector<std::string> expected_entries = Full(c.folder_entries);
+  for (std::string& entry : expected_entries) {
+    entry += test::Native("/");
+  }
+  if (c.folder_entries.empty() && c.remembered.empty()) {
+    expected_entries = {"entry from before"};
+  }
+  EXPECT_EQ(EntriesOf(fakes_.folders), expected_entries);
+  std::vector<std::string> files;
+  for (int i = 0; i < fakes_.files.Count(); ++i) {
+    files.push_back(fakes_.files.PathAt(i));
+  }
+  EXPECT_EQ(files, Full(c.files));
+  std::vector<std::string> notices;
+  for (const std::string& path : c.refused) {
+    notices.push_back(Error(RefusedPathNotice(path == "" ? path : Full(path))));
+  }
+  EXPECT_EQ(fakes_.notices.raised, notices);
+  EXPECT_EQ(fakes_.folder_dialog.remembered,
+            c.remembered.empty() ? "remembered before" : Full(c.remembered));
+  if (!c.remembered.empty()) {
+    EXPECT_EQ(fakes_.folder_counter.value, std::to_string(expected_entries.size()));
+  }
+  EXPECT_EQ(fakes_.file_counter.value, c.files.empty() ? "" : std::to_string(c.files.size()));
+  // The dialogs themselves never open.
+  EXPECT_THAT(fakes_.log, ::testing::Not(::testing::Contains("folder browser")));
+  EXPECT_THAT(fakes_.log, ::testing::Not(::testing::Contains("file dialog")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, TakePaths,
+    ::testing::Values(
+        PathsCase{"OneFolder", {"one"}, {"one/A", "one/B", "one/B/B1"}, {}, {}, "one"},
+        PathsCase{"OneFolderWithATrailingSeparator",
+                  {"one/"},
+                  {"one/A", "one/B", "one/B/B1"},
+                  {},
+                  {},
+                  "one"},
+        PathsCase{"LaterFoldersAreAppendedInOrder",
+                  {"two", "one"},
+                  {"two/C", "one/A", "one/B", "one/B/B1"},
+                  {},
+                  {},
+                  "one"},
+        PathsCase{"AFolderWithoutSubfoldersEmptiesTheList", {"empty"}, {}, {}, {}, "empty"},
+        PathsCase{"Files", {"first.txt", "second.txt"}, {}, {"first.txt", "second.txt"}, {}, ""},
+        PathsCase{"FilesAndFoldersMixed",
+                  {"second.txt", "one", "first.txt", "two"},
+                  {"one/A", "one/B", "one/B/B1", "two/C"},
+                  {"second.txt", "first.txt"},
+                  {},
+                  "two"},
+        PathsCase{"AMissingPathIsRefusedTheOthersTaken",
+                  {"missing", "first.txt", "two"},
+                  {"two/C"},
+                  {"first.txt"},
+                  {"missing"},
+                  "two"},
+        PathsCase{"AnEmptyPathIsRefused", {""}, {}, {}, {""}, ""},
+        PathsCase{"NoPathsChangeNothing", {}, {}, {}, {}, ""}),
+    test::CaseName());
+
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(SpecialFiles, TakePaths,
+                         ::testing::Values(PathsCase{"AFifoIsNeitherFileNorFolder",
+                                                     {"fifo", "one"},
+                                                     {"one/A", "one/B", "one/B/B1"},
+                                                     {},
+                                                     {"fifo"},
+                                                     "one"}),
+                         test::CaseName());
+
+// Every listing taken is opened from its own folder down at copy time: a link that
+// replaces a folder of the first of two listings fails its copies, nothing is
+// written where it leads.
+TEST(TakePathsCopy, FoldersOfEveryListingAreOpenedWithoutFollowingLinks) {
+  TempDir dir;
+  MakeFolders(dir.text(), {"one/A", "two/C", "elsewhere"});
+  test::WriteFileBytes(dir / "source.txt", "bytes");
+  Fakes fakes;
+  JobHandlers handlers = fakes.Handlers();
+  handlers.TakePaths(std::vector<std::string>{dir / "one", dir / "two", dir / "source.txt"});
+  ASSERT_EQ(EntriesOf(fakes.folders), (std::vector<std::string>{dir / "one/A/", dir / "two/C/"}));
+
+  std::filesystem::rename(dir / "one/A", dir / "one/A.moved");
+  std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "one/A");
+  handlers.Start();
+
+  EXPECT_THAT(fakes.notices.raised,
+              ElementsAre(Error(texts::kCopyFailed), "message " + std::string(texts::kCompletion)));
+  EXPECT_FALSE(test::Exists(dir / "elsewhere/source.txt"));
+  EXPECT_EQ(test::ReadFileBytes(dir / "two/C/source.txt"), "bytes");
+}
+#endif
 
 }  // namespace
 }  // namespace tressel::core

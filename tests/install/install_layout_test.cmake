@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Installs the build into a fresh prefix and checks what a Linux desktop needs: the
 # program linked from bin, tressel-copy in bin, its English module, licence and
-# third-party notices beside the real executable, the desktop entry and the icons. Run with -DBUILD_DIR=... -DPREFIX=... -DMODULE=...
+# third-party notices beside the real executable, the desktop entry and the icons,
+# the file managers' service menus and actions. Run with -DBUILD_DIR=... -DPREFIX=... -DMODULE=...
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE result OUTPUT_QUIET)
@@ -13,7 +14,13 @@ foreach(file IN ITEMS libexec/tressel/Tressel libexec/tressel/Tressel.ENU bin/tr
                       libexec/tressel/LICENSE libexec/tressel/THIRD-PARTY-NOTICES.txt
                       share/applications/tressel.desktop
                       share/icons/hicolor/48x48/apps/tressel.png
-                      share/icons/hicolor/256x256/apps/tressel.png)
+                      share/icons/hicolor/256x256/apps/tressel.png
+                      share/kio/servicemenus/tressel-folders.desktop
+                      share/kio/servicemenus/tressel-files.desktop
+                      share/kservices5/ServiceMenus/tressel-folders.desktop
+                      share/kservices5/ServiceMenus/tressel-files.desktop
+                      share/nemo/actions/tressel-folders.nemo_action
+                      share/nemo/actions/tressel-files.nemo_action)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -41,7 +48,7 @@ foreach(line IN ITEMS "Type=Application" "Icon=tressel" "Terminal=false")
   endif()
 endforeach()
 # Where the menu starts it is tests/install/desktop_entry_test.sh's; here only what.
-list(FILTER entry INCLUDE REGEX "^Exec=.*exec Tressel\"$")
+list(FILTER entry INCLUDE REGEX "^Exec=.*exec Tressel .*\" sh %F$")
 if(NOT entry)
   message(FATAL_ERROR "desktop entry does not start Tressel")
 endif()

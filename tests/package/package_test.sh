@@ -30,7 +30,11 @@ for file in usr/bin/tressel-copy usr/libexec/tressel/Tressel usr/libexec/tressel
   usr/share/icons/hicolor/48x48/apps/tressel.png usr/share/icons/hicolor/256x256/apps/tressel.png \
   usr/share/man/man1/Tressel.1.gz usr/share/man/man1/tressel-copy.1.gz \
   usr/share/bash-completion/completions/tressel-copy \
-  usr/share/doc/tressel/copyright usr/share/doc/tressel/changelog.gz; do
+  usr/share/doc/tressel/copyright usr/share/doc/tressel/changelog.gz \
+  usr/share/kio/servicemenus/tressel-folders.desktop usr/share/kio/servicemenus/tressel-files.desktop \
+  usr/share/kservices5/ServiceMenus/tressel-folders.desktop \
+  usr/share/kservices5/ServiceMenus/tressel-files.desktop \
+  usr/share/nemo/actions/tressel-folders.nemo_action usr/share/nemo/actions/tressel-files.nemo_action; do
   [[ -e $root/$file ]] || fail "not in the package: /$file"
 done
 [[ $(readlink "$root/usr/bin/Tressel") == ../libexec/tressel/Tressel ]] ||
@@ -46,6 +50,23 @@ for field in 'Section: utils' 'Depends: .*libqt6widgets6' 'Depends: .*fonts-noto
 done
 
 desktop-file-validate "$root/usr/share/applications/tressel.desktop" || fail "desktop entry"
+! grep -q '^MimeType=.*inode/directory' "$root/usr/share/applications/tressel.desktop" ||
+  fail "the menu entry claims to open folders"
+grep -q '^Exec=.* %F$' "$root/usr/share/applications/tressel.desktop" ||
+  fail "the menu entry takes no files"
+# The service menus and Nemo's actions as the package installs them: the keys and the
+# command lines their file managers read.
+mkdir -p "$work/resources/file-managers"
+cp "$root/usr/share/kio/servicemenus/"tressel-*.desktop "$root/usr/share/nemo/actions/"tressel-*.nemo_action \
+  "$work/resources/file-managers/"
+cmp -s "$root/usr/share/kio/servicemenus/tressel-folders.desktop" \
+  "$root/usr/share/kservices5/ServiceMenus/tressel-folders.desktop" &&
+  cmp -s "$root/usr/share/kio/servicemenus/tressel-files.desktop" \
+    "$root/usr/share/kservices5/ServiceMenus/tressel-files.desktop" ||
+  fail "the service menus for KDE Frameworks 5 and 6 differ"
+cp "$root/usr/share/applications/tressel.desktop" "$work/resources/"
+"$(dirname "$0")/../install/file_manager_actions_test.sh" "$work/resources" >/dev/null ||
+  fail "the file managers' entries"
 appstreamcli validate --no-net "$root/usr/share/metainfo/test.tressel.Tressel.metainfo.xml" ||
   fail "AppStream metadata"
 

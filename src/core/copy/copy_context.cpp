@@ -49,18 +49,18 @@ const platform::Folder& CopyContext::FolderOf(std::string_view destination) {
   }
   folder_.reset();
   folder_text_.assign(text);
-  const std::optional<std::string_view> below =
-      listed_ != nullptr ? listed_->PartBelow(text) : std::nullopt;
-  folder_ = below ? OpenListed(*below) : platform::Folder::Open(folder_text_);
+  const std::optional<ListedFolders::Place> place =
+      listed_ != nullptr ? listed_->PlaceOf(text) : std::nullopt;
+  folder_ = place ? OpenListed(place->folder, place->below) : platform::Folder::Open(folder_text_);
   return *folder_;
 }
 
-platform::Folder CopyContext::OpenListed(std::string_view below) {
+platform::Folder CopyContext::OpenListed(std::string_view listing_folder, std::string_view below) {
   try {
-    // Opened again only when another listing has begun elsewhere meanwhile.
-    if (!listing_folder_ || listing_folder_text_ != listed_->folder()) {
+    // Opened again only when the entry comes from a listing that began elsewhere.
+    if (!listing_folder_ || listing_folder_text_ != listing_folder) {
       listing_folder_.reset();
-      listing_folder_text_ = listed_->folder();
+      listing_folder_text_ = listing_folder;
       listing_folder_ = platform::Folder::Open(listing_folder_text_);
     }
     return listing_folder_->OpenBelow(below);

@@ -47,7 +47,7 @@ class CopyContext {
   const platform::Folder& FolderOf(std::string_view destination);
 
  private:
-  platform::Folder OpenListed(std::string_view below);
+  platform::Folder OpenListed(std::string_view listing_folder, std::string_view below);
 
   const ListedFolders* listed_;
   std::vector<std::string> source_paths_;

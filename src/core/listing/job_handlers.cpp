@@ -6,6 +6,7 @@
 #include "core/copy/copy_run.h"
 #include "core/listing/collect_subfolders.h"
 #include "core/notices/notice_texts.h"
+#include "core/startup/command_line_paths.h"
 #include "platform/path_text.h"
 
 namespace tressel::core {
@@ -23,6 +24,17 @@ std::string UpToFirstNul(std::string text) {
   text.resize(std::min(text.find('\0'), text.size()));
   return text;
 }
+
+// A target that keeps what it holds: the listing is appended after it.
+class AppendingTarget final : public FolderListTarget {
+ public:
+  explicit AppendingTarget(FolderListTarget& target) : target_(target) {}
+  void Clear() override {}
+  void Append(std::string entry) override { target_.Append(std::move(entry)); }
+
+ private:
+  FolderListTarget& target_;
+};
 
 }  // namespace
 
@@ -89,20 +101,54 @@ void JobHandlers::AppendClipboardText() {
 }
 
 void JobHandlers::ListFolder(const std::string& text) {
+  ListFolder(text, Listing::kReplace);
+}
+
+void JobHandlers::TakePaths(std::span<const std::string> paths) {
+  Listing listing = Listing::kReplace;
+  for (const std::string& path : paths) {
+    switch (KindOfPath(path)) {
+      case PathKind::kFolder: {
+        const std::string folder = FolderTextOf(path);
+        parts_.folder_browser.Remember(folder);
+        ListFolder(folder, listing);
+        listing = Listing::kAppend;
+        break;
+      }
+      case PathKind::kFile:
+        AppendFiles(std::span(&path, 1));
+        break;
+      case PathKind::kRefused:
+        parts_.notices.ShowError(RefusedPathNotice(path));
+        break;
+    }
+  }
+}
+
+void JobHandlers::ListFolder(const std::string& text, Listing listing) {
   const std::string folder_text = UpToFirstNul(text);
-  listed_.Clear();
+  if (listing == Listing::kReplace) {
+    listed_.Clear();
+  }
   try {
-    if (folder_text.empty()) {
+    if (folder_text.empty() && listing == Listing::kAppend) {
+      // Nothing to add.
+    } else if (folder_text.empty()) {
       // A lone separator would name the root of the file system: listing a whole
       // drive is never what an empty clipboard or a pathless item meant.
       parts_.folders.Clear();
     } else {
       std::string listing_text = folder_text;
       listing_text += platform::kSeparator;
+      AppendingTarget appending(parts_.folders);
+      FolderListTarget& target =
+          listing == Listing::kAppend ? static_cast<FolderListTarget&>(appending) : parts_.folders;
+      if (listing == Listing::kAppend) {
+        listed_.KeepForNextListing();
+      }
       // Folders that cannot be read are listed without a word: the window has no notice for them.
-      CollectSubfolders(listing_text, kFolderListingFilter, parts_.folders,
-                        /*store_full_paths=*/true, /*walk_subfolders=*/true, /*max_depth=*/0,
-                        &listed_);
+      CollectSubfolders(listing_text, kFolderListingFilter, target, /*store_full_paths=*/true,
+                        /*walk_subfolders=*/true, /*max_depth=*/0, &listed_);
     }
     parts_.folder_counter.SetText(CountText(parts_.folders.Count()));
   } catch (...) {

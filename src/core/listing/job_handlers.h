@@ -49,7 +49,16 @@ class JobHandlers {
   // replaces the folder list by the listing of `folder_text` + separator.
   void ListFolder(const std::string& folder_text);
 
+  // Paths named on the command line, or handed over by another start, in order: a
+  // folder as confirmed in the folder browser (the browser remembers it; the first
+  // replaces the folder list by its listing, the later ones append theirs), a file as
+  // chosen in the file dialog, anything else refused with an error notice naming it.
+  void TakePaths(std::span<const std::string> paths);
+
  private:
+  enum class Listing { kReplace, kAppend };
+  void ListFolder(const std::string& folder_text, Listing listing);
+
   WindowParts parts_;
   // Where the last listing began and which entries it made, for the copy run.
   ListedFolders listed_;

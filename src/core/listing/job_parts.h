@@ -29,6 +29,8 @@ class FolderBrowser {
  public:
   virtual ~FolderBrowser() = default;
   virtual std::optional<std::string> Execute() = 0;
+  // Takes `directory` for the item confirmed last, as a confirmation would.
+  virtual void Remember(const std::string& directory) = 0;
 };
 
 // Thrown when the clipboard cannot be opened: "Cannot open clipboard: %s".

@@ -17,6 +17,9 @@ class FolderBrowserDialog final : public core::FolderBrowser {
   FolderBrowserDialog(QWidget& owner, std::function<void()> before_open);
 
   std::optional<std::string> Execute() override;
+  void Remember(const std::string& directory) override {
+    m_directory = QString::fromStdString(directory);
+  }
 
   // The folder last confirmed; empty before the first confirmation.
   const QString& directory() const { return m_directory; }

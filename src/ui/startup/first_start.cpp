@@ -10,6 +10,35 @@
 
 namespace tressel::ui {
 
+namespace {
+
+struct Restart {
+  QStringList arguments;
+  bool requested = false;
+};
+
+Restart& restart() {
+  static Restart state;
+  return state;
+}
+
+}  // namespace
+
+void setRestartPaths(const std::vector<std::string>& paths) {
+  QStringList arguments;
+  if (!paths.empty()) {
+    arguments.append(QStringLiteral("--"));  // a path that looks like an option stays a path
+  }
+  for (const std::string& path : paths) {
+    arguments.append(QString::fromStdString(path));
+  }
+  restart().arguments = arguments;
+}
+
+bool restartRequested() {
+  return restart().requested;
+}
+
 bool writeModuleOnFirstStart(const QString& resource_path) {
   if (core::ModuleFilePresent()) {
     return false;
@@ -23,10 +52,12 @@ bool writeModuleOnFirstStart(const QString& resource_path) {
 void restartAndQuit() {
   try {
     // The program itself, not a command line: no shell ever reads it.
-    QProcess::startDetached(QString::fromStdString(platform::ExecutablePath()), {});
+    QProcess::startDetached(QString::fromStdString(platform::ExecutablePath()),
+                            restart().arguments);
   } catch (const platform::IoError&) {
     // The restart's result is not looked at; the module is in place for the next start.
   }
+  restart().requested = true;
   // Posted, so that the loop, which is not running yet, takes it when it starts.
   QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                             Qt::QueuedConnection);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <string>
+#include <vector>
 
 #include "ui/startup/window_variants.h"
 
@@ -14,9 +16,16 @@ namespace tressel::ui {
 // core::OsError (the current directory cannot be read).
 bool writeModuleOnFirstStart(const QString& resource_path = kEmbeddedModulePath);
 
-// Starts the program's own executable again, without arguments and without a
-// shell, in the same current directory (a failure is ignored), then asks the
-// application to quit once its loop runs.
+// Starts the program's own executable again, without a shell, in the same current
+// directory (a failure is ignored), then asks the application to quit once its loop
+// runs. The new copy gets no arguments but the paths this start was given, which it
+// takes in this one's place.
 void restartAndQuit();
+
+// The paths this start was given, for restartAndQuit().
+void setRestartPaths(const std::vector<std::string>& paths);
+
+// True once restartAndQuit() has run: this copy is about to end.
+bool restartRequested();
 
 }  // namespace tressel::ui

@@ -101,8 +101,9 @@ MainWindow::MainWindow(const MainWindowDescription& description, QWidget* parent
       m_folderCount(m_folderCounter, m_folderCounterCaption, m_spokenStatus),
       m_fileCount(m_fileCounter, m_fileCounterCaption, m_spokenStatus),
       m_notices(m_noticeDialog, [this] { showViews(); }),
+      m_beyondWindow(*this, m_folderProgressBar, m_notices),
       m_handlers(core::WindowParts{m_sourceFiles, m_folders, m_folderProgress, m_fileProgress,
-                                   m_folderCount, m_fileCount, m_notices, m_fileDialog,
+                                   m_folderCount, m_fileCount, m_beyondWindow, m_fileDialog,
                                    m_folderBrowser, m_clipboard}) {
   installAccessibleInterfaces();
   setUpWindow();
@@ -410,10 +411,15 @@ void MainWindow::onWindowShown() {
 void MainWindow::onStartClicked() {
   handle([this] {
     m_running = true;
+    m_beyondWindow.runStarted();
     struct RunEnds {
       bool& running;
-      ~RunEnds() { running = false; }
-    } const run_ends{m_running};
+      RunBeyondWindow& beyond;
+      ~RunEnds() {
+        running = false;
+        beyond.runEnded();
+      }
+    } const run_ends{m_running, m_beyondWindow};
     m_sinceAnswered.start();
     m_handlers.Start();
   });
@@ -478,6 +484,10 @@ void MainWindow::onFolderHotKey() {
 
 void MainWindow::onAppendHotKey() {
   handle([this] { m_handlers.AppendClipboardText(); });
+}
+
+void MainWindow::takePaths(const std::vector<std::string>& paths) {
+  handle([this, paths] { m_handlers.TakePaths(paths); });
 }
 
 }  // namespace tressel::ui

@@ -16,6 +16,7 @@
 #include "ui/dialogs/view_flushing_notices.h"
 #include "ui/hotkeys/application_hot_key.h"
 #include "ui/hotkeys/clipboard_text.h"
+#include "ui/taskbar/run_beyond_window.h"
 #include "ui/widgets/auto_size_label.h"
 #include "ui/widgets/current_row_on_focus.h"
 #include "ui/widgets/folder_list_model.h"
@@ -100,6 +101,8 @@ class MainWindow : public QWidget {
   void onAboutClicked();
   void onFolderHotKey();
   void onAppendHotKey();
+  // Paths named on the command line or handed over by a later start.
+  void takePaths(const std::vector<std::string>& paths);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -136,6 +139,7 @@ class MainWindow : public QWidget {
   LabelCounter m_folderCount;
   LabelCounter m_fileCount;
   ViewFlushingNotices m_notices;
+  RunBeyondWindow m_beyondWindow;  // the taskbar and the desktop during a run
   QtClipboard m_clipboard;
   core::JobHandlers m_handlers;
   bool m_running = false;
