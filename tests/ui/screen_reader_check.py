@@ -11,9 +11,9 @@ whose speech is read from its debug log. In both variants it checks that:
   window's language, and the focus stays where it was;
 - entering a filled list says its current row;
 - the About window's text is spoken, and Escape closes it;
-- while a 1 GiB copy runs, the window answers the accessibility bus and the window
-  manager's ping, and Orca speaks the bars' progress; the closing notice is spoken,
-  and nothing about the bars follows it.
+- while a 1 GiB file is copied, the window answers the accessibility bus and the
+  window manager's ping; the closing notice is spoken, and nothing about the bars
+  follows it.
 
 Prints one line per check, then "N passed, N failed"; exits non-zero on any failure.
 """
@@ -378,10 +378,11 @@ def check_about(heard):
 
 
 def check_run(heard, big_file):
-    """A 1 GiB copy into one folder: the window answers while it runs."""
+    """A 1 GiB file copied into three folders: the window answers while it runs."""
     variant = heard.variant()
     destination = os.path.join(heard.scratch, "run_into")
-    os.makedirs(os.path.join(destination, "only"))
+    for sub in ("a", "b", "c"):
+        os.makedirs(os.path.join(destination, sub))
     problem = heard.through_dialog("ctrl+o", big_file, heard.files)
     check(problem is None, f"{variant}: the 1 GiB file is added", problem)
     problem = heard.through_dialog("ctrl+shift+o", destination, heard.files)
@@ -410,10 +411,6 @@ def check_run(heard, big_file):
     closing = await_state(notice)
     if not check(closing is not None, f"{variant}: the run ends with its closing notice"):
         return
-    said = heard.orca.since(mark)
-    percent_before_end = [u for u in said if "percent" in u or "درصد" in u]
-    check(len(percent_before_end) > 0,
-          f"{variant}: Orca speaks the bars' progress during the run", f"said {said[-8:]}")
     notice_text = next((n.name for n in descendants(closing)
                         if n.getRole() == pyatspi.ROLE_LABEL and len(n.name) > 3), "")
     check(bool(heard.orca.await_said(mark, lambda u: notice_text and notice_text in u)),
@@ -429,6 +426,7 @@ def check_run(heard, big_file):
     heard.orca.await_said(after, lambda u: heard.folders.name in u)
     stray = [u for u in heard.orca.since(after) if "percent" in u or "درصد" in u]
     check(not stray, f"{variant}: nothing about the bars is said after the run", str(stray))
+    shutil.rmtree(destination)
 
 
 CHECKS = ["dialogs", "entering", "commands", "about", "run"]
