@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -764,6 +765,17 @@ void AccessibilityTest::countersAnnounceEachCommand() {
   QCOMPARE(iface->text(QAccessible::Value), count);
 }
 
+namespace {
+
+// The list a row is about, and the other one, from which Tab reaches it.
+std::pair<QAbstractItemView&, QAbstractItemView&> ListAndOther(MainWindow& window, bool file_list) {
+  QAbstractItemView& files = window.m_fileList;
+  QAbstractItemView& folders = window.m_folderList;
+  return {file_list ? files : folders, file_list ? folders : files};
+}
+
+}  // namespace
+
 void AccessibilityTest::enteringAFilledListTellsItsCurrentRow_data() {
   QTest::addColumn<bool>("file_list");
   QTest::addRow("file list") << true;
@@ -781,10 +793,7 @@ void AccessibilityTest::enteringAFilledListTellsItsCurrentRow() {
   Prepared p = PrepareWindows(VariantOf(true), m_dir.path());  // 2 files, 2 folders
   QVERIFY(p.windows.main);
   MainWindow& window = *p.windows.main;
-  QAbstractItemView& list = file_list ? static_cast<QAbstractItemView&>(window.m_fileList)
-                                      : static_cast<QAbstractItemView&>(window.m_folderList);
-  QAbstractItemView& other = file_list ? static_cast<QAbstractItemView&>(window.m_folderList)
-                                       : static_cast<QAbstractItemView&>(window.m_fileList);
+  auto [list, other] = ListAndOther(window, file_list);
   QVERIFY(list.model()->rowCount() >= 2);
   // The row was made current earlier; coming back must say it again.
   list.setFocus();
@@ -839,10 +848,7 @@ void AccessibilityTest::listsShowTheFocus() {
   Prepared p = PrepareWindows(VariantOf(english), m_dir.path());
   QVERIFY(p.windows.main);
   MainWindow& window = *p.windows.main;
-  QAbstractItemView& list = file_list ? static_cast<QAbstractItemView&>(window.m_fileList)
-                                      : static_cast<QAbstractItemView&>(window.m_folderList);
-  QAbstractItemView& other = file_list ? static_cast<QAbstractItemView&>(window.m_folderList)
-                                       : static_cast<QAbstractItemView&>(window.m_fileList);
+  auto [list, other] = ListAndOther(window, file_list);
   // As the user reaches it: by Tab from the other list.
   other.setFocus();
   QTRY_VERIFY(other.hasFocus());

@@ -144,11 +144,7 @@ def main():
     arguments = parser.parse_args()
     program = os.path.abspath(arguments.program)
 
-    if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-        check(False, "an X server and a session bus", "run under xvfb-run and dbus-run-session")
-        finish()
-
-    if not x_server_answers():
+    if not session_ready():
         finish()
     with AccessibilityBus() as bus:
         if not check(bus.up, "the accessibility bus answers"):

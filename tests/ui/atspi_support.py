@@ -268,8 +268,12 @@ class Session:
 # --- the session -------------------------------------------------------------------
 
 
-def x_server_answers():
-    """Whether the X server takes connections: xvfb-run may hand over before it does."""
+def session_ready():
+    """Whether this runs inside an X server and a session bus, and the X server takes
+    connections: xvfb-run may hand over before it does."""
+    if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        return check(False, "an X server and a session bus",
+                     "run under xvfb-run and dbus-run-session")
     return check(bool(await_state(lambda: subprocess.run(
         ["xdotool", "getdisplaygeometry"], capture_output=True).returncode == 0)),
         f"the X server {os.environ.get('DISPLAY')} answers")
