@@ -75,6 +75,31 @@ bool WaitFor(const std::function<bool()>& condition) {
   return true;
 }
 
+// Whether `signal` waits to be taken by the process `pid` or any of its threads.
+bool SignalPending(pid_t pid, int signal) {
+  const auto pending_in = [signal](const fs::path& status, const std::string& field) {
+    std::ifstream file(status);
+    for (std::string line; std::getline(file, line);) {
+      if (line.rfind(field + ":", 0) == 0) {
+        const unsigned long long mask = std::stoull(line.substr(field.size() + 1), nullptr, 16);
+        return (mask >> (signal - 1) & 1) != 0;
+      }
+    }
+    return false;
+  };
+  const fs::path process = "/proc/" + std::to_string(pid);
+  if (pending_in(process / "status", "ShdPnd")) {
+    return true;
+  }
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(process / "task", error)) {
+    if (pending_in(task.path() / "status", "SigPnd")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Mounted(const fs::path& point) {
   std::ifstream table("/proc/self/mountinfo");
   for (std::string line; std::getline(table, line);) {
@@ -572,7 +597,9 @@ TEST_P(StoppedWithCopiesInFlight, LeavesOnlyTheCopiesItReportsMadeAndEachWhole) 
       WaitFor([&] { return PathsOf(share.Events(), event, share.mount()).size() >= in_flight; });
   const std::set<std::string> held = PathsOf(share.Events(), hold.event, share.mount());
   ::kill(run, c.signal);
-  // The held calls answer only now, after the stop was asked for.
+  // The held calls answer only now, once the stop has reached the run: a worker
+  // whose call returned before that would go on as if nothing were asked.
+  WaitFor([&] { return !SignalPending(run, c.signal); });
   share.OpenGate();
   const int exit_code = AwaitExit(run);
   ASSERT_TRUE(caught) << "never " << in_flight << " copies in flight: " << Read(output);
@@ -631,31 +658,6 @@ INSTANTIATE_TEST_SUITE_P(
     StopRowName);
 
 // --- Stopped while listing ------------------------------------------------------------
-
-// Whether `signal` waits to be taken by the process `pid` or any of its threads.
-bool SignalPending(pid_t pid, int signal) {
-  const auto pending_in = [signal](const fs::path& status, const std::string& field) {
-    std::ifstream file(status);
-    for (std::string line; std::getline(file, line);) {
-      if (line.rfind(field + ":", 0) == 0) {
-        const unsigned long long mask = std::stoull(line.substr(field.size() + 1), nullptr, 16);
-        return (mask >> (signal - 1) & 1) != 0;
-      }
-    }
-    return false;
-  };
-  const fs::path process = "/proc/" + std::to_string(pid);
-  if (pending_in(process / "status", "ShdPnd")) {
-    return true;
-  }
-  std::error_code error;
-  for (const auto& task : fs::directory_iterator(process / "task", error)) {
-    if (pending_in(task.path() / "status", "SigPnd")) {
-      return true;
-    }
-  }
-  return false;
-}
 
 using ListingStopRow = std::tuple<StopCase, int>;
 
