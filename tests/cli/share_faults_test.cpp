@@ -100,6 +100,27 @@ bool SignalPending(pid_t pid, int signal) {
   return false;
 }
 
+// Whether every thread of `pid` sleeps where no signal reaches it, such as in a call
+// that a share holds: a pending signal is then taken only once the call returns.
+bool NoThreadTakesSignals(pid_t pid) {
+  std::error_code error;
+  bool any = false;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t after_name = line.rfind(')');
+    if (after_name == std::string::npos || after_name + 2 >= line.size()) {
+      return false;
+    }
+    if (line[after_name + 2] != 'D') {
+      return false;
+    }
+    any = true;
+  }
+  return any;
+}
+
 bool Mounted(const fs::path& point) {
   std::ifstream table("/proc/self/mountinfo");
   for (std::string line; std::getline(table, line);) {
@@ -599,7 +620,7 @@ TEST_P(StoppedWithCopiesInFlight, LeavesOnlyTheCopiesItReportsMadeAndEachWhole) 
   ::kill(run, c.signal);
   // The held calls answer only now, once the stop has reached the run: a worker
   // whose call returned before that would go on as if nothing were asked.
-  WaitFor([&] { return !SignalPending(run, c.signal); });
+  WaitFor([&] { return !SignalPending(run, c.signal) || NoThreadTakesSignals(run); });
   share.OpenGate();
   const int exit_code = AwaitExit(run);
   ASSERT_TRUE(caught) << "never " << in_flight << " copies in flight: " << Read(output);
