@@ -620,7 +620,8 @@ TEST_P(StoppedWithCopiesInFlight, LeavesOnlyTheCopiesItReportsMadeAndEachWhole) 
   ::kill(run, c.signal);
   // The held calls answer only now, once the stop has reached the run: a worker
   // whose call returned before that would go on as if nothing were asked.
-  WaitFor([&] { return !SignalPending(run, c.signal) || NoThreadTakesSignals(run); });
+  const int stop_signal = c.signal;
+  WaitFor([&] { return !SignalPending(run, stop_signal) || NoThreadTakesSignals(run); });
   share.OpenGate();
   const int exit_code = AwaitExit(run);
   ASSERT_TRUE(caught) << "never " << in_flight << " copies in flight: " << Read(output);
