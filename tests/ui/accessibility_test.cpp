@@ -793,7 +793,9 @@ void AccessibilityTest::enteringAFilledListTellsItsCurrentRow() {
   Prepared p = PrepareWindows(VariantOf(true), m_dir.path());  // 2 files, 2 folders
   QVERIFY(p.windows.main);
   MainWindow& window = *p.windows.main;
-  auto [list, other] = ListAndOther(window, file_list);
+  const auto lists = ListAndOther(window, file_list);
+  QAbstractItemView& list = lists.first;
+  QAbstractItemView& other = lists.second;
   QVERIFY(list.model()->rowCount() >= 2);
   // The row was made current earlier; coming back must say it again.
   list.setFocus();
@@ -848,7 +850,9 @@ void AccessibilityTest::listsShowTheFocus() {
   Prepared p = PrepareWindows(VariantOf(english), m_dir.path());
   QVERIFY(p.windows.main);
   MainWindow& window = *p.windows.main;
-  auto [list, other] = ListAndOther(window, file_list);
+  const auto lists = ListAndOther(window, file_list);
+  QAbstractItemView& list = lists.first;
+  QAbstractItemView& other = lists.second;
   // As the user reaches it: by Tab from the other list.
   other.setFocus();
   QTRY_VERIFY(other.hasFocus());
