@@ -398,22 +398,11 @@ File File::OpenForReading(const std::string& path) {
 }
 
 File File::OpenInForReading(const Folder& folder, std::string_view name, const std::string& path) {
-  const EntryName entry(name);
-  if (entry.error() != 0) {
-    throw IoError(entry.error(), path);
-  }
-  // O_NOFOLLOW refuses a link; O_NONBLOCK keeps a FIFO from holding the run, and the
-  // look after the open refuses it, a folder or a device before anything is read.
-  const int fd = RetryOnInterrupt([&] {
-    return ::openat(folder.native(), entry.c_str(),
-                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  });
-  if (fd == kClosed) {
-    ThrowOpenFailure(errno, path);
-  }
-  File file(fd, path);
+  // The look after the open refuses a FIFO, a folder or a device before anything is
+  // read.
+  File file = OpenInAfterLook(folder, name, path);
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
+  if (::fstat(file.handle_, &info) != 0) {
     throw IoError(errno, path);
   }
   internal::RefuseUnlessRegular(TypeOfMode(info.st_mode), path);
@@ -425,6 +414,7 @@ File File::OpenInAfterLook(const Folder& folder, std::string_view name, const st
   if (entry.error() != 0) {
     throw IoError(entry.error(), path);
   }
+  // O_NOFOLLOW refuses a link; O_NONBLOCK keeps a FIFO from holding the run.
   const int fd = RetryOnInterrupt([&] {
     return ::openat(folder.native(), entry.c_str(),
                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

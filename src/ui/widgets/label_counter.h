@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QString>
-#include <QWidget>
 #include <string>
 
 #include "core/listing/job_parts.h"
