@@ -194,16 +194,19 @@ class Reader {
       return false;
     }
     while (at_ < text_.size()) {
+      // The plain bytes up to the next quote, escape or control character, at once.
+      const std::size_t run_end = PlainRunEnd();
+      out.append(text_.substr(at_, run_end - at_));
+      at_ = run_end;
+      if (at_ >= text_.size()) {
+        break;
+      }
       const char c = text_[at_++];
       if (c == '"') {
         return true;
       }
-      if (static_cast<unsigned char>(c) < 0x20) {
-        return false;
-      }
       if (c != '\\') {
-        out += c;
-        continue;
+        return false;  // a control character
       }
       if (at_ >= text_.size()) {
         return false;
@@ -257,6 +260,19 @@ class Reader {
       }
     }
     return false;
+  }
+
+  // Where the bytes that a string holds as they are end, from `at_` on.
+  std::size_t PlainRunEnd() const {
+    std::size_t end = at_;
+    while (end < text_.size()) {
+      const auto c = static_cast<unsigned char>(text_[end]);
+      if (c == '"' || c == '\\' || c < 0x20) {
+        break;
+      }
+      ++end;
+    }
+    return end;
   }
 
   std::string_view text_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,70 +32,156 @@ struct RecordedCopy {
   std::string digest;  // as written: "xxh3-128:..."
 };
 
+// Threads that read a report's lines at once.
+constexpr int kReadingJobs = 8;
+
 struct ReadReport {
   std::string folder;
   std::vector<RecordedCopy> copies;
 };
 
-// Reads the whole report, or says why it is refused.
+// What one line of a report says, read on its own.
+struct ReportLine {
+  // Why the line cannot be taken: found before its folder is compared (it is no
+  // object, it names no folder) or after (a copy without destination or result).
+  std::string error_before_folder;
+  std::string error_after_folder;
+  bool same_folder = true;  // as the report's first line
+  bool totals = false;
+  std::optional<RecordedCopy> copy;  // one the undo may take back
+};
+
+ReportLine ReadLine(std::string_view text, const std::string* first_folder,
+                    std::string* folder = nullptr) {
+  ReportLine line;
+  std::string error;
+  const std::optional<JsonObject> object = ParseJsonObject(text, error);
+  if (!object) {
+    line.error_before_folder = error;
+    return line;
+  }
+  const std::string* object_folder = StringIn(*object, "folder");
+  if (object_folder == nullptr || object_folder->empty()) {
+    line.error_before_folder = "no \"folder\"";
+    return line;
+  }
+  if (folder != nullptr) {
+    *folder = *object_folder;
+  } else {
+    line.same_folder = first_folder != nullptr && *object_folder == *first_folder;
+  }
+  if (FlagIn(*object, "totals") == true) {
+    line.totals = true;
+    return line;
+  }
+  const std::string* destination = StringIn(*object, "destination");
+  const std::string* result = StringIn(*object, "result");
+  if (destination == nullptr || result == nullptr) {
+    line.error_after_folder = "no \"destination\" or \"result\"";
+    return line;
+  }
+  if (*result == "created" || *result == "replaced") {
+    const std::string* digest = StringIn(*object, "digest");
+    line.copy = RecordedCopy{*destination, FlagIn(*object, "backup") == true, *result == "replaced",
+                             NumberIn(*object, "bytes"), digest ? *digest : std::string()};
+  }
+  return line;
+}
+
+// The bytes of the regular file at `path`, or nullopt when it cannot be read.
+std::optional<std::string> TextOf(const std::string& path) {
+  try {
+    platform::File file = platform::File::OpenForReading(path);
+    std::string text;
+    std::vector<std::byte> block(64 * 1024);
+    while (const std::size_t read = file.Read(block)) {
+      text.append(reinterpret_cast<const char*>(block.data()), read);
+    }
+    file.Close();
+    return text;
+  } catch (const platform::IoError&) {
+    return std::nullopt;
+  }
+}
+
+// The lines of `text` as getline() splits it: at each line feed, a last line without
+// one counted too.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
+// Reads the whole report, or says why it is refused. Its lines are read on several
+// threads (a report of a large run holds a line per copy), then checked in order.
 std::optional<ReadReport> ReadWhole(const std::string& path, std::string& problem) {
-  std::ifstream in(platform::FileSystemPath(path), std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> text = TextOf(path);
+  if (!text) {
     problem = "cannot be read";
     return std::nullopt;
   }
+  const std::vector<std::string_view> texts = LinesOf(*text);
+  std::vector<ReportLine> lines(texts.size());
+  std::string first_folder;
+  if (!texts.empty()) {
+    lines[0] = ReadLine(texts[0], nullptr, &first_folder);
+  }
+  constexpr std::size_t kLinesAtATime = 512;
+  std::atomic<std::size_t> next{1};
+  const auto work = [&](int) {
+    for (std::size_t from; (from = next.fetch_add(kLinesAtATime)) < texts.size();) {
+      for (std::size_t i = from; i < std::min(texts.size(), from + kLinesAtATime); ++i) {
+        lines[i] = ReadLine(texts[i], &first_folder);
+      }
+    }
+  };
+  const int jobs =
+      static_cast<int>(std::clamp<std::size_t>(texts.size() / kLinesAtATime, 1, kReadingJobs));
+  {
+    core::StartedThreads workers = core::StartThreads(jobs, work);
+    if (workers.threads.empty()) {
+      work(0);  // no thread would start: the calling thread does it all
+    }
+  }  // every worker has ended here
+
   ReadReport report;
-  std::optional<std::string> folder;
   bool totals = false;
-  std::string line;
-  for (long long number = 1; std::getline(in, line); ++number) {
-    const std::string at = "line " + std::to_string(number) + ": ";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ReportLine& line = lines[i];
+    const std::string at = "line " + std::to_string(i + 1) + ": ";
     if (totals) {
       problem = at + "something follows the totals";
       return std::nullopt;
     }
-    std::string error;
-    const std::optional<JsonObject> object = ParseJsonObject(line, error);
-    if (!object) {
-      problem = at + error;
+    if (!line.error_before_folder.empty()) {
+      problem = at + line.error_before_folder;
       return std::nullopt;
     }
-    const std::string* object_folder = StringIn(*object, "folder");
-    if (object_folder == nullptr || object_folder->empty()) {
-      problem = at + "no \"folder\"";
-      return std::nullopt;
-    }
-    if (folder && *folder != *object_folder) {
+    if (!line.same_folder) {
       problem = at + "another \"folder\" than the lines before";
       return std::nullopt;
     }
-    folder = *object_folder;
-    if (FlagIn(*object, "totals") == true) {
+    if (line.totals) {
       totals = true;
       continue;
     }
-    const std::string* destination = StringIn(*object, "destination");
-    const std::string* result = StringIn(*object, "result");
-    if (destination == nullptr || result == nullptr) {
-      problem = at + "no \"destination\" or \"result\"";
+    if (!line.error_after_folder.empty()) {
+      problem = at + line.error_after_folder;
       return std::nullopt;
     }
-    const bool backup = FlagIn(*object, "backup") == true;
-    if (*result == "created" || *result == "replaced") {
-      const std::string* digest = StringIn(*object, "digest");
-      report.copies.push_back({*destination, backup, *result == "replaced",
-                               NumberIn(*object, "bytes"), digest ? *digest : std::string()});
+    if (line.copy) {
+      report.copies.push_back(std::move(*line.copy));
     }
-  }
-  if (in.bad()) {
-    problem = "cannot be read";
-    return std::nullopt;
   }
   if (!totals) {
     problem = "it has no totals at its end: the run's report was cut short";
     return std::nullopt;
   }
-  report.folder = *folder;
+  report.folder = first_folder;
   return report;
 }
 

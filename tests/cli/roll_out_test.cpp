@@ -586,6 +586,67 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"Empty", [](const std::string&) { return std::string(); }}),
     tressel::test::CaseName());
 
+// A report of many lines is read in parts at once: a fault deep inside it is still
+// found, and named by its own line, and a sound one is taken back whole.
+TEST_F(Undo, ReportOfManyLinesIsCheckedWholeAndTakenBackWhole) {
+  const fs::path many = base_ / "many";
+  constexpr int kFolders = 1500;
+  for (int i = 0; i < kFolders; ++i) {
+    fs::create_directories(many / std::to_string(i));
+  }
+  const ProcessResult run =
+      Run({"--report", report_.string(), many.string(), (base_ / "src" / "one.txt").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string sound = Read(report_);
+  std::vector<std::string> lines = Lines(sound);
+  ASSERT_EQ(lines.size(), kFolders + 1u);
+
+  const std::vector<std::string> before = Everything();
+  for (const std::size_t at : {std::size_t{1}, std::size_t{1200}, std::size_t{kFolders}}) {
+    std::vector<std::string> changed = lines;
+    std::string& line = changed[at - 1];
+    line.replace(line.find("\"folder\":\""), 10, "\"folder\":\"/x");
+    std::string text;
+    for (const std::string& each : changed) {
+      text += each + "\n";
+    }
+    Write(report_, text);
+    const ProcessResult undo = UndoRun();
+    EXPECT_EQ(undo.exit_code, 2) << "line " << at;
+    // The first line sets the folder: the second is the one that differs from it.
+    const std::size_t named = at == 1 ? 2 : at;
+    EXPECT_THAT(undo.err, HasSubstr("line " + std::to_string(named) + ": another \"folder\""));
+    EXPECT_EQ(Everything(), before);
+  }
+
+  Write(report_, sound);
+  const ProcessResult undo = UndoRun();
+  EXPECT_EQ(undo.exit_code, 0) << undo.err;
+  EXPECT_THAT(undo.out, HasSubstr("1500 copies removed, 0 backups put back, 0 left"));
+  for (int i = 0; i < kFolders; ++i) {
+    EXPECT_TRUE(fs::is_empty(many / std::to_string(i))) << i;
+  }
+}
+
+// A report that is no regular file is refused at once: a FIFO is not waited on.
+TEST_F(Undo, ReportThatIsNoRegularFileIsRefused) {
+  ASSERT_EQ(CopyRun().exit_code, 0);
+  const std::vector<std::string> before = Everything();
+  fs::remove(report_);
+  fs::create_directory(report_);
+  for (const bool fifo : {false, true}) {
+    if (fifo) {
+      fs::remove(report_);
+      ASSERT_EQ(::mkfifo(report_.c_str(), 0600), 0);
+    }
+    const ProcessResult undo = UndoRun();
+    EXPECT_EQ(undo.exit_code, 2) << (fifo ? "FIFO" : "folder");
+    EXPECT_THAT(undo.err, HasSubstr(": cannot be read; nothing undone\n"));
+  }
+  fs::remove(report_);
+  EXPECT_EQ(Everything(), before);
+}
+
 // --- An interrupted run's report ---------------------------------------------------
 
 TEST_F(Undo, InterruptedRunsReportIsCompleteAndItsUndoTakesBackWhatItWrote) {
