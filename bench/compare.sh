@@ -29,7 +29,12 @@ cleanup() {
   if [[ -d $work/share-bed-sshfs/.bed ]]; then
     bash tests/support/share_bed.sh stop "$work/share-bed-sshfs" || true
   fi
-  local bed
+  local bed mounted
+  for mounted in "$work"/rollout-ext4 "$work"/rollout-tmpfs; do
+    if mountpoint -q "$mounted"; then
+      umount "$mounted" || true
+    fi
+  done
   for bed in "$work"/share-bed-gvfs-*; do
     if [[ -d $bed/.bed ]]; then
       bash tests/support/gvfs_bed.sh stop "$bed" || true
@@ -415,6 +420,34 @@ section_rollout() {
     printf "  --skip-identical is %.1fx faster than the re-copy, %.1fx faster than the recipe\n",
       p / s, r / s}'
 
+  rollout_undo_rows "$tree" "the work folder's file system ($(findmnt -no FSTYPE,OPTIONS -T "$tree" | cut -c1-60))"
+  # A removal costs what the file system makes it cost: on an ext4 mounted with
+  # discard each one waits for its blocks' discard, on tmpfs for its pages' freeing.
+  # Where this runs as root, the same on a fresh ext4 as Debian mounts it (no
+  # discard) and on tmpfs.
+  local mounted
+  if ((EUID == 0)) && command -v mkfs.ext4 >/dev/null; then
+    for mounted in ext4 tmpfs; do
+      mkdir -p "$work/rollout-$mounted"
+      if [[ $mounted == ext4 ]]; then
+        truncate -s 2G "$work/rollout-ext4.img"
+        mkfs.ext4 -q -F "$work/rollout-ext4.img"
+        mount -o loop "$work/rollout-ext4.img" "$work/rollout-ext4"
+      else
+        mount -t tmpfs -o size=1G tmpfs "$work/rollout-tmpfs"
+      fi
+      mkdir -p "$work/rollout-$mounted"/tree/{0..9}/{0..9}/{0..9}
+      rollout_undo_rows "$work/rollout-$mounted/tree" "a fresh $mounted ($(findmnt -no OPTIONS -T "$work/rollout-$mounted"))"
+      umount "$work/rollout-$mounted"
+      rm -f "$work/rollout-ext4.img"
+    done
+  fi
+  rm -rf "$tree"
+}
+
+# The roll-out's run into the fresh TREE, its --report, its undo and a bare removal.
+rollout_undo_rows() {  # TREE LABEL
+  local tree=$1 tool="$build/src/cli/tressel-copy" sources=("$work"/rollout-sources/*)
   local clean="find '$tree' -type f -delete" made recorded undo floor report="$work/rollout.jsonl"
   made=$(median_ms_after "$clean" "$tool" -q "$tree" "${sources[@]}")
   recorded=$(median_ms_after "$clean" "$tool" -q --report "$report" "$tree" "${sources[@]}")
@@ -424,7 +457,7 @@ section_rollout() {
   # What removing them costs the file system at least, with no look and no digest.
   floor=$(median_ms_after "$clean; '$tool' -q '$tree' ${sources[*]}" \
     bash -c 'find "$1" -type f -delete && sync' _ "$tree")
-  echo " into a fresh tree, and the undo of such a run (ratios against the plain run):"
+  echo " into a fresh tree on $2, and the undo of such a run (ratios against the plain run):"
   row "tressel-copy (one syncfs)" "$made" "$made"
   row "tressel-copy --report" "$recorded" "$made"
   row "tressel-copy --undo of a --report run" "$undo" "$made"
@@ -432,7 +465,7 @@ section_rollout() {
   awk -v m="$made" -v r="$recorded" -v u="$undo" 'BEGIN {
     printf "  --report costs %+.1f %%; the undo takes %.2fx the time of the run with --report\n",
       (r - m) * 100 / m, u / r}'
-  rm -rf "$tree" "$report"
+  rm -f "$report"
 }
 
 section_scale() {

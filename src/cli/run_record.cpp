@@ -59,11 +59,31 @@ RunRecord::RunRecord(const std::string& path, const std::string& folder,
 
 void RunRecord::Line(const core::CopyStep& step, std::string_view result, std::string_view reason,
                      bool backed_up) {
-  line_.clear();
-  line_ += '{';
-  AddField(line_, "folder");
-  AppendJsonString(line_, folder_);
-  AddField(line_, "destination");
+  // What every line of the run, or every copy of one FILE, says alike is made once.
+  if (opening_.empty()) {
+    opening_ = "{";
+    AddField(opening_, "folder");
+    AppendJsonString(opening_, folder_);
+    AddField(opening_, "destination");
+  }
+  const auto index = static_cast<std::size_t>(step.file);
+  if (file_fields_.size() <= index) {
+    file_fields_.resize(index + 1);
+  }
+  FileFields& fields = file_fields_[index];
+  if (fields.name.empty()) {
+    fields.name = ",";
+    AppendJsonString(fields.name, "file");
+    fields.name += ':';
+    AppendJsonString(fields.name, step.source);
+    const RecordedFile& file = files_[index];
+    fields.content = ",";
+    AddNumber(fields.content, "bytes", file.bytes);
+    AddField(fields.content, "digest");
+    AppendJsonString(fields.content, file.digest.Text());
+  }
+
+  line_ = opening_;
   std::string below = step.destination.substr(std::min(prefix_, step.destination.size()));
   if constexpr (platform::kSeparator != '/') {
     // Names never hold the separator here, so '/' joins them as it does elsewhere.
@@ -72,8 +92,7 @@ void RunRecord::Line(const core::CopyStep& step, std::string_view result, std::s
     }
   }
   AppendJsonString(line_, below);
-  AddField(line_, "file");
-  AppendJsonString(line_, step.source);
+  line_ += fields.name;
   AddField(line_, "result");
   AppendJsonString(line_, result);
   if (!reason.empty()) {
@@ -82,10 +101,7 @@ void RunRecord::Line(const core::CopyStep& step, std::string_view result, std::s
   }
   AddField(line_, "backup");
   line_ += backed_up ? "true" : "false";
-  const RecordedFile& file = files_[static_cast<std::size_t>(step.file)];
-  AddNumber(line_, "bytes", file.bytes);
-  AddField(line_, "digest");
-  AppendJsonString(line_, file.digest.Text());
+  line_ += fields.content;
   line_ += "}\n";
   out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
 }

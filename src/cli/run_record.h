@@ -54,6 +54,14 @@ class RunRecord final : public core::CopyObserver {
   std::size_t prefix_;  // FOLDER and its separator, cut from each destination
   std::vector<RecordedFile> files_;
   std::function<long long()> folders_not_read_;
+  // The fields every line begins with, up to the destination's value.
+  std::string opening_;
+  // Per FILE: its "file" field, and its "bytes" and "digest" fields, each after a comma.
+  struct FileFields {
+    std::string name;
+    std::string content;
+  };
+  std::vector<FileFields> file_fields_;
   std::string line_;
   bool written_ = true;
 };
