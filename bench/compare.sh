@@ -254,7 +254,8 @@ median_ms_after() {  # SETUP COMMAND...
     start=$(date +%s%N)
     "$@" >/dev/null
     end=$(date +%s%N)
-    echo $(((end - start) / 1000000))
+    # To a tenth of a millisecond: a run on tmpfs takes a few dozen.
+    printf '%d.%d\n' $(((end - start) / 1000000)) $(((end - start) / 100000 % 10))
   done | median
 }
 
@@ -420,7 +421,7 @@ section_rollout() {
     printf "  --skip-identical is %.1fx faster than the re-copy, %.1fx faster than the recipe\n",
       p / s, r / s}'
 
-  rollout_undo_rows "$tree" "the work folder's file system ($(findmnt -no FSTYPE,OPTIONS -T "$tree" | cut -c1-60))"
+  rollout_undo_rows "$tree" "the work folder's $(file_system_of "$tree")"
   # A removal costs what the file system makes it cost: on an ext4 mounted with
   # discard each one waits for its blocks' discard, on tmpfs for its pages' freeing.
   # Where this runs as root, the same on a fresh ext4 as Debian mounts it (no
@@ -437,12 +438,19 @@ section_rollout() {
         mount -t tmpfs -o size=1G tmpfs "$work/rollout-tmpfs"
       fi
       mkdir -p "$work/rollout-$mounted"/tree/{0..9}/{0..9}/{0..9}
-      rollout_undo_rows "$work/rollout-$mounted/tree" "a fresh $mounted ($(findmnt -no OPTIONS -T "$work/rollout-$mounted"))"
+      rollout_undo_rows "$work/rollout-$mounted/tree" "a fresh $(file_system_of "$work/rollout-$mounted")"
       umount "$work/rollout-$mounted"
       rm -f "$work/rollout-ext4.img"
     done
   fi
   rm -rf "$tree"
+}
+
+# The type of the file system that holds PATH, and whether it discards freed blocks.
+file_system_of() {  # PATH
+  local type options
+  read -r type options < <(findmnt -no FSTYPE,OPTIONS -T "$1")
+  [[ ,$options, == *,discard,* ]] && echo "$type (mounted with discard)" || echo "$type"
 }
 
 # The roll-out's run into the fresh TREE, its --report, its undo and a bare removal.
