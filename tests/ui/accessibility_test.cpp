@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -22,12 +24,14 @@
 
 #include <unistd.h>
 
+#include "core/notices/notice_texts.h"
 #include "core/startup/publisher.h"
 #include "main_window_test_support.h"
 #include "ui/dialogs/modal_seam.h"
 #include "ui/dialogs/notice_box.h"
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/startup/window_variants.h"
+#include "ui/widgets/progress_bar_indicator.h"
 #include "ui/windows/about_description.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/main_window.h"
@@ -72,13 +76,17 @@ struct SeenEvent {
   QAccessible::Role role;
   QString name;  // the object's name as the event went out
   int child;
+  QVariant value;  // of a value change
 };
 std::vector<SeenEvent> g_events;
 void RecordEvent(QAccessibleEvent* event) {
   QAccessibleInterface* iface = event->accessibleInterface();
-  g_events.push_back(
-      {event->object(), event->type(), iface != nullptr ? iface->role() : QAccessible::NoRole,
-       iface != nullptr ? iface->text(QAccessible::Name) : QString(), event->child()});
+  g_events.push_back({event->object(), event->type(),
+                      iface != nullptr ? iface->role() : QAccessible::NoRole,
+                      iface != nullptr ? iface->text(QAccessible::Name) : QString(), event->child(),
+                      event->type() == QAccessible::ValueChanged
+                          ? static_cast<QAccessibleValueChangeEvent*>(event)->value()
+                          : QVariant()});
 }
 
 // The window shown and active, as a user meets it, with its About window.
@@ -208,6 +216,7 @@ class AccessibilityTest : public QObject {
 
   void countersAnnounceEachCommand_data();
   void countersAnnounceEachCommand();
+  void runTellsEachBarsProgressSeldomAndEndsWithItsLastValue();
 
   void enteringAFilledListTellsItsCurrentRow_data();
   void enteringAFilledListTellsItsCurrentRow();
@@ -763,6 +772,67 @@ void AccessibilityTest::countersAnnounceEachCommand() {
   };
   QTRY_COMPARE(spoken(), QStringList{caption + QLatin1Char(' ') + count});
   QCOMPARE(iface->text(QAccessible::Value), count);
+}
+
+void AccessibilityTest::runTellsEachBarsProgressSeldomAndEndsWithItsLastValue() {
+  // Long enough that the file bar is repainted many times per announcement.
+  constexpr qint64 kLargeFile = qint64(192) << 20;
+  {
+    QFile large(m_dir.filePath(QStringLiteral("large")));
+    QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(kLargeFile));
+  }
+  for (const char* sub : {"into/one", "into/two"}) {
+    QVERIFY(QDir(m_dir.path()).mkpath(QString::fromLatin1(sub)));
+  }
+  const Windows windows = ShownWindows(VariantOf(false));
+  QVERIFY(windows.main);
+  MainWindow& window = *windows.main;
+  DialogAnswers answers;
+  answers.open_file = ChooseFiles(m_dir.path(), {QStringLiteral("large")});
+  window.onAddFilesClicked();
+  answers.folder_browser = ChooseFolder(m_dir.filePath(QStringLiteral("into")));
+  window.onChooseFolderClicked();
+  QCOMPARE(window.m_folderList.model()->rowCount(), 2);
+
+  // What assistive technology had been told of each bar when the closing notice
+  // opened, and how long the run took until then.
+  QElapsedTimer run;
+  qint64 run_ms = -1;
+  std::vector<SeenEvent> told;
+  answers.during_notice = [&](const SeenNotice&) {
+    run_ms = run.elapsed();
+    told = g_events;
+  };
+  g_events.clear();
+  run.start();
+  QTest::mouseClick(&window.m_startButton, Qt::LeftButton);
+  QCOMPARE(answers.notices.size(), std::size_t{1});
+  QCOMPARE(answers.notices.front().text, ShownText(tressel::core::texts::kCompletion));
+
+  for (QProgressBar* bar : {&window.m_fileProgressBar, &window.m_folderProgressBar}) {
+    std::vector<int> percents;
+    int last_value = -1;
+    for (const SeenEvent& event : told) {
+      if (event.object == bar && event.type == QAccessible::ValueChanged) {
+        last_value = event.value.toInt();
+        percents.push_back(static_cast<int>((qint64(last_value) - bar->minimum()) * 100 /
+                                            (qint64(bar->maximum()) - bar->minimum())));
+      }
+    }
+    const QString what =
+        bar->objectName() + QStringLiteral(" told %1 in %2 ms").arg(percents.size()).arg(run_ms);
+    QVERIFY2(!percents.empty(), qPrintable(what));
+    // At most one a half second, besides the first and the last.
+    QVERIFY2(qint64(percents.size()) <=
+                 run_ms / tressel::ui::ProgressBarIndicator::kAnnounceIntervalMs + 2,
+             qPrintable(what));
+    for (std::size_t i = 1; i < percents.size(); ++i) {
+      QVERIFY2(percents[i] != percents[i - 1], qPrintable(what));
+    }
+    // The notice opens on the bars' last values, which were told before it.
+    QCOMPARE(last_value, bar->value());
+    QCOMPARE(bar->value(), bar->maximum());
+  }
 }
 
 namespace {

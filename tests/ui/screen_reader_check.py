@@ -12,8 +12,8 @@ whose speech is read from its debug log. In both variants it checks that:
 - entering a filled list says its current row;
 - the About window's text is spoken, and Escape closes it;
 - while a 1 GiB file is copied, the window answers the accessibility bus and the
-  window manager's ping; the closing notice is spoken, and nothing about the bars
-  follows it.
+  window manager's ping, and Orca tells the bars' progress as the run goes on; the
+  closing notice is spoken, and nothing about the bars follows it.
 
 Prints one line per check, then "N passed, N failed"; exits non-zero on any failure.
 """
@@ -121,8 +121,10 @@ class Orca:
                 text = log.read()
         except FileNotFoundError:
             return []
-        # An utterance may span lines; each ends with its voice's settings.
-        return re.findall(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s*\{", text, re.S)
+        # An utterance may span lines, which the log indents; each ends with its
+        # voice's settings. Its words come back as one line.
+        return [" ".join(said.split()) for said in
+                re.findall(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s*\{", text, re.S)]
 
     def mark(self):
         return len(self.utterances())
@@ -368,7 +370,7 @@ def check_about(heard):
                                               pyatspi.ROLE_WINDOW})
     if not check(about is not None, f"{variant}: F1 shows the About window"):
         return
-    text = about.description
+    text = " ".join(about.description.split())
     said = heard.orca.await_said(mark, lambda u: len(text) > 20 and text[:20] in u)
     check(bool(said), f"{variant}: Orca reads the About window's text",
           f"description {text[:40]!r}; said {heard.orca.since(mark)[-4:]}")
@@ -409,10 +411,19 @@ def check_run(heard, big_file):
     check(bool(answered_ping) and still_running,
           f"{variant}: during the run the window answers the window manager's ping")
     closing = await_state(notice)
+    during_run = heard.orca.since(mark)
     if not check(closing is not None, f"{variant}: the run ends with its closing notice"):
         return
-    notice_text = next((n.name for n in descendants(closing)
-                        if n.getRole() == pyatspi.ROLE_LABEL and len(n.name) > 3), "")
+    # Orca tells a bar's progress at most once a second (its setting in this bed), and
+    # never the same value twice: a run of several seconds is heard as it goes.
+    told = {int(value) for said in during_run
+            for value in re.findall(r"(\d+) (?:percent|درصد)", said)}
+    check(len({v for v in told if 0 < v < 100}) >= 2,
+          f"{variant}: Orca tells the bars' progress while the run goes on",
+          f"it told {sorted(told)} before the closing notice; it said {during_run[-8:]}")
+    # The notice's own text, not the label of its icon, which only names its kind.
+    notice_text = " ".join(max((n.name for n in descendants(closing)
+                                if n.getRole() == pyatspi.ROLE_LABEL), key=len, default="").split())
     check(bool(heard.orca.await_said(mark, lambda u: notice_text and notice_text in u)),
           f"{variant}: Orca speaks the closing notice {notice_text!r}")
     after = heard.orca.mark()

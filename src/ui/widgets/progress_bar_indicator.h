@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "core/copy/progress_indicator.h"
@@ -13,6 +14,12 @@ namespace tressel::ui {
 // A progress bar as the core drives it. A copy run sets the position without
 // returning to the event loop, so the bar is repainted on the spot. repaintNow()
 // brings the bar up to date at once.
+//
+// Assistive technology is told of a new value at most once per kAnnounceIntervalMs
+// and only when the whole percent has changed: a screen reader asks the window
+// several questions about each change, and one change per repaint (dozens a second)
+// would keep it busy until long after the run. What it reads from the bar is always
+// the value set.
 class ProgressBarIndicator final : public core::ProgressIndicator {
  public:
   enum class Repaint {
@@ -32,21 +39,32 @@ class ProgressBarIndicator final : public core::ProgressIndicator {
   void SetMaximum(std::int32_t value) override;
   void SetPosition(std::int32_t value) override;
 
-  // Shows the values last set, now.
+  // Shows the values last set, now, and tells assistive technology of a whole
+  // percent it has not been told yet.
   void repaintNow();
 
-  // Called whenever a change was due to be shown (at most once per interval for a
-  // bar set after every block): where a long run lets the window answer the desktop.
-  void setAfterShowing(std::function<void()> after) { m_afterShowing = std::move(after); }
+  // Tells assistive technology of a whole percent shown but not told yet, once the
+  // interval since the last has passed: for a bar that changed too soon after the
+  // last and has not changed since.
+  void announceIfDue() { announce(Announce::IfDue); }
+
+  // Called after every change, shown or not (for a bar set after every block: between
+  // blocks), where a long run lets the window answer the desktop.
+  void setAfterChange(std::function<void()> after) { m_afterChange = std::move(after); }
 
   std::int32_t minimum() const { return m_minimum; }
   std::int32_t maximum() const { return m_maximum; }
   std::int32_t position() const { return m_position; }
 
   static constexpr int kRepaintIntervalMs = 15;
+  static constexpr int kAnnounceIntervalMs = 500;
 
  private:
+  enum class Announce { IfDue, Now };
+
   void valuesChanged();
+  void show(Announce announce);
+  void announce(Announce announce);
 
   QProgressBar& m_bar;
   Repaint m_repaint;
@@ -55,7 +73,10 @@ class ProgressBarIndicator final : public core::ProgressIndicator {
   std::int32_t m_position = 0;
   bool m_pending = false;
   QElapsedTimer m_sinceShown;
-  std::function<void()> m_afterShowing;
+  // The whole percent assistive technology was last told, and since when.
+  std::optional<int> m_announcedPercent;
+  QElapsedTimer m_sinceAnnounced;
+  std::function<void()> m_afterChange;
 };
 
 }  // namespace tressel::ui

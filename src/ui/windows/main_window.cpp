@@ -329,7 +329,7 @@ void MainWindow::setUpProgressBars() {
   m_folderProgressBar.setAccessibleName(m_folderProgressCaption.text());
   // A run sets the bars as it goes: there the window answers between blocks.
   for (ProgressBarIndicator* indicator : {&m_fileProgress, &m_folderProgress}) {
-    indicator->setAfterShowing([this] { answerWhileRunning(); });
+    indicator->setAfterChange([this] { answerWhileRunning(); });
   }
 }
 
@@ -427,13 +427,17 @@ void MainWindow::onStartClicked() {
 }
 
 void MainWindow::answerWhileRunning() {
-  // Often enough that a screen reader hears the bars move and no desktop takes the
-  // window for hung, seldom enough that a run pays about one per cent for it.
-  constexpr int kAnswerIntervalMs = 50;
+  // A screen reader asks a dozen questions or more about each change of a bar, one
+  // after the other, each answered here: often enough that it keeps up with the
+  // run, seldom enough that the run pays about one per cent for it.
+  constexpr int kAnswerIntervalMs = 2;
   if (!m_running || m_sinceAnswered.elapsed() < kAnswerIntervalMs ||
       QApplication::activeModalWidget() != nullptr) {
     return;
   }
+  // The folder bar changes once a folder: what it could not tell then is told now.
+  m_folderProgress.announceIfDue();
+  m_fileProgress.announceIfDue();
   // Paints, the window manager's pings, assistive technology's questions; keys and
   // clicks wait in the queue.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
