@@ -217,9 +217,12 @@ class AccessibilityTest : public QObject {
   void countersAnnounceEachCommand_data();
   void countersAnnounceEachCommand();
   void runTellsEachBarsProgressSeldomAndEndsWithItsLastValue();
+  void countersCaptionIsReadOnceThroughItsCounter();
 
   void enteringAFilledListTellsItsCurrentRow_data();
   void enteringAFilledListTellsItsCurrentRow();
+  void listRefilledWhileFocusedTellsTheFocusAgain_data();
+  void listRefilledWhileFocusedTellsTheFocusAgain();
   void listsShowTheFocus_data();
   void listsShowTheFocus();
 
@@ -774,6 +777,33 @@ void AccessibilityTest::countersAnnounceEachCommand() {
   QCOMPARE(iface->text(QAccessible::Value), count);
 }
 
+void AccessibilityTest::countersCaptionIsReadOnceThroughItsCounter() {
+  for (const bool english : {false, true}) {
+    const Variant variant = VariantOf(english);
+    const Windows windows = ShownWindows(variant);
+    QVERIFY(windows.main);
+    MainWindow& window = *windows.main;
+    const std::pair<QLabel*, QLabel*> counters[] = {
+        {&window.m_folderCounter, &window.m_folderCounterCaption},
+        {&window.m_fileCounter, &window.m_fileCounterCaption}};
+    for (const auto& [counter, caption] : counters) {
+      // A review of the screen reads what shows; the caption's words are the
+      // counter's, so the caption itself is not shown to it a second time.
+      QVERIFY(caption->isVisible());
+      QVERIFY2(InterfaceOf(caption)->state().invisible, qPrintable(caption->objectName()));
+      QVERIFY(!InterfaceOf(counter)->state().invisible);
+      QVERIFY(InterfaceOf(counter)->text(QAccessible::Name).startsWith(caption->text()));
+    }
+    // Every other label is read as it shows.
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+      if (label != &window.m_folderCounterCaption && label != &window.m_fileCounterCaption &&
+          label->isVisible()) {
+        QVERIFY2(!InterfaceOf(label)->state().invisible, qPrintable(label->objectName()));
+      }
+    }
+  }
+}
+
 void AccessibilityTest::runTellsEachBarsProgressSeldomAndEndsWithItsLastValue() {
   // Long enough that the file bar is repainted many times per announcement.
   constexpr qint64 kLargeFile = qint64(192) << 20;
@@ -882,6 +912,50 @@ void AccessibilityTest::enteringAFilledListTellsItsCurrentRow() {
   QTRY_VERIFY(std::any_of(g_events.begin(), g_events.end(), [&](const SeenEvent& event) {
     return event.object == &list && event.type == QAccessible::Focus && event.child == child;
   }));
+}
+
+void AccessibilityTest::listRefilledWhileFocusedTellsTheFocusAgain_data() {
+  QTest::addColumn<QString>("key");
+  QTest::addRow("F6") << "F6";
+  QTest::addRow("Ctrl+Shift+Delete") << "clear";
+}
+
+void AccessibilityTest::listRefilledWhileFocusedTellsTheFocusAgain() {
+  QFETCH(QString, key);
+  for (const char* name : {"a", "b"}) {
+    QVERIFY(WriteFile(m_dir.filePath(QString::fromLatin1(name)), "x"));
+  }
+  for (const char* sub : {"tree/one", "tree/two", "tree/three"}) {
+    QVERIFY(QDir(m_dir.path()).mkpath(QString::fromLatin1(sub)));
+  }
+  Prepared p = PrepareWindows(VariantOf(true), m_dir.path());  // 2 files, 2 folders
+  QVERIFY(p.windows.main);
+  MainWindow& window = *p.windows.main;
+  QAbstractItemView& folders = window.m_folderList;
+  folders.setFocus();
+  folders.setCurrentIndex(folders.model()->index(1, 0));
+  QTRY_VERIFY(folders.hasFocus());
+  QCoreApplication::processEvents();
+  g_events.clear();
+  // The rows a screen reader stood on are gone: it is told where the focus is now.
+  if (key == QLatin1String("F6")) {
+    QGuiApplication::clipboard()->setText(m_dir.filePath(QStringLiteral("tree")));
+    window.onFolderHotKey();
+    QCOMPARE(folders.model()->rowCount(), 3);
+  } else {
+    window.onClearFoldersClicked();
+    QCOMPARE(folders.model()->rowCount(), 0);
+  }
+  QTRY_VERIFY(std::any_of(g_events.begin(), g_events.end(), [&](const SeenEvent& event) {
+    return event.object == &folders && event.type == QAccessible::Focus;
+  }));
+  // Once for the command, however many rows it took away and added.
+  QTest::qWait(0);
+  QCOMPARE(std::count_if(g_events.begin(), g_events.end(),
+                         [&](const SeenEvent& event) {
+                           return event.object == &folders && event.type == QAccessible::Focus;
+                         }),
+           1);
 }
 
 void AccessibilityTest::listsShowTheFocus_data() {

@@ -11,6 +11,7 @@ whose speech is read from its debug log. In both variants it checks that:
   window's language, and the focus stays where it was;
 - entering a filled list says its current row;
 - the About window's text is spoken, and Escape closes it;
+- flat review reads the counters' line as it shows, each caption once;
 - while a 1 GiB file is copied, the window answers the accessibility bus and the
   window manager's ping, and Orca tells the bars' progress as the run goes on; the
   closing notice is spoken, and nothing about the bars follows it.
@@ -124,7 +125,7 @@ class Orca:
         # An utterance may span lines, which the log indents; each ends with its
         # voice's settings. Its words come back as one line.
         return [" ".join(said.split()) for said in
-                re.findall(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s*\{", text, re.S)]
+                re.findall(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s*\[?\{", text, re.S)]
 
     def mark(self):
         return len(self.utterances())
@@ -440,7 +441,32 @@ def check_run(heard, big_file):
     shutil.rmtree(destination)
 
 
-CHECKS = ["dialogs", "entering", "commands", "about", "run"]
+def check_flat_review(heard, clipboard_folder):
+    """Orca's flat review reads the counters' line as it shows: each caption once."""
+    variant = heard.variant()
+    with Clipboard(clipboard_folder):
+        before = heard.counter_names()
+        mark = heard.orca.mark()
+        heard.key("F6")
+        heard.count_heard(mark, before)
+    captions = [caption.rstrip(":") for caption in heard.captions]
+    mark = heard.orca.mark()
+    heard.key("KP_Up")  # flat review: the current line
+    line = heard.orca.await_said(mark, lambda u: True)
+    # Line by line down the window, from the focused list to the counters' line.
+    for _ in range(30):
+        if line is None or any(caption in line for caption in captions):
+            break
+        mark = heard.orca.mark()
+        heard.key("KP_Page_Up")  # the next line
+        line = heard.orca.await_said(mark, lambda u: True)
+    check(line is not None and all(line.count(caption) == 1 for caption in captions)
+          and re.search(r"\d", line) is not None,
+          f"{variant}: flat review reads the counters' line with each caption once",
+          f"it read {line!r}")
+
+
+CHECKS = ["dialogs", "entering", "commands", "about", "run", "flat"]
 
 
 def check_variant(variant, program, orca, scratch, clipboard_folder, big_file, only):
@@ -462,6 +488,8 @@ def check_variant(variant, program, orca, scratch, clipboard_folder, big_file, o
             check_about(heard)
         elif name == "run":
             check_run(heard, big_file)
+        elif name == "flat":
+            check_flat_review(heard, clipboard_folder)
 
 
 def main():

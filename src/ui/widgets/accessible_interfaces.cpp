@@ -10,6 +10,7 @@ namespace tressel::ui {
 namespace {
 
 const char kCounterProperty[] = "tresselCounter";
+const char kCounterCaptionProperty[] = "tresselCounterCaption";
 
 // The logo: a button that opens what it names when pressed, an image otherwise.
 class AccessibleLogo : public QAccessibleWidget {
@@ -66,6 +67,14 @@ class AccessibleLabel : public QAccessibleWidget {
     }
     return QAccessibleWidget::text(t);
   }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (widget()->property(kCounterCaptionProperty).toBool()) {
+      state.invisible = true;
+    }
+    return state;
+  }
 };
 
 QAccessibleInterface* accessibleInterfaceOf(const QString& class_name, QObject* object) {
@@ -97,8 +106,9 @@ void installAccessibleInterfaces() {
   Q_UNUSED(installed);
 }
 
-void markAsCounter(QLabel& label) {
+void markAsCounter(QLabel& label, QLabel& caption) {
   label.setProperty(kCounterProperty, true);
+  caption.setProperty(kCounterCaptionProperty, true);
 }
 
 QString counterName(const QString& caption, const QString& count) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/widgets/accessible_interfaces.h"
 #include "ui/widgets/reading_direction.h"
 
 namespace tressel::ui {
@@ -29,6 +30,8 @@ AutoSizeLabel::AutoSizeLabel(const QString& text, const QRect& design_box,
       m_anchorX(withinReach(direction == Qt::RightToLeft ? qint64{design_box.right()} + 1
                                                          : qint64{design_box.left()})),
       m_top(withinReach(design_box.top())) {
+  // Before the first text, which makes the label's accessible interface.
+  installAccessibleInterfaces();
   setLayoutDirection(direction);
   setTextFormat(Qt::PlainText);
   setWordWrap(false);

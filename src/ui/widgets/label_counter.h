@@ -17,9 +17,9 @@ namespace tressel::ui {
 // silence: each count is spoken as a status, wherever the focus is.
 class LabelCounter final : public core::Counter {
  public:
-  LabelCounter(AutoSizeLabel& label, const QLabel& caption, SpokenStatus& status)
+  LabelCounter(AutoSizeLabel& label, QLabel& caption, SpokenStatus& status)
       : m_label(label), m_caption(caption), m_status(status) {
-    markAsCounter(m_label);
+    markAsCounter(m_label, caption);
     m_label.setAccessibleName(counterName(m_caption.text(), m_label.text()));
   }
 

@@ -210,6 +210,7 @@ void MainWindow::setUpFileList() {
   // Paths read left to right in both variants.
   m_fileList.setLayoutDirection(Qt::LeftToRight);
   m_fileList.setModel(&m_sourceFiles);
+  m_fileRowOnFocus.followRowsOf(m_sourceFiles);
   m_sourceFiles.setSelectionModel(m_fileList.selectionModel());
   m_fileList.setSelectionBehavior(QAbstractItemView::SelectRows);
   m_fileList.setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -282,6 +283,7 @@ void MainWindow::setUpFolderList() {
   m_folderList.setGeometry(8, 286, 481, 233);
   m_folderList.setLayoutDirection(Qt::LeftToRight);
   m_folderList.setModel(&m_folders);
+  m_folderRowOnFocus.followRowsOf(m_folders);
   m_folderList.setSelectionMode(QAbstractItemView::SingleSelection);
   m_folderList.setEditTriggers(QAbstractItemView::NoEditTriggers);
   // One line per entry, all of one height: the view need not measure 100,000 rows.
