@@ -12,6 +12,7 @@
 #include "platform/command_line.h"
 #include "platform/path_text.h"
 #include "platform/process_paths.h"
+#include "platform/process_start.h"
 #include "ui/startup/first_start.h"
 #include "ui/startup/handed_over_paths.h"
 #include "ui/startup/qt_translation.h"
@@ -98,17 +99,15 @@ int main(int argc, char* argv[]) {
   }
   start.release();
   if (handover) {
-    QObject::connect(handover.get(), &tressel::ui::PathHandoverServer::pathsHandedOver, &mainWindow,
-                     [&mainWindow](const std::vector<std::string>& handed) {
-                       tressel::ui::bringToFront(mainWindow);
-                       mainWindow.takePaths(handed);
-                     });
+    tressel::ui::takeHandedOverPaths(*handover, mainWindow);
   }
 
   mainWindow.show();
   if (!paths.empty() && !tressel::ui::restartRequested()) {
     // Once the window is on screen, so that a notice about a path opens over it.
-    QTimer::singleShot(0, &mainWindow, [&mainWindow, &paths] { mainWindow.takePaths(paths); });
+    QTimer::singleShot(0, &mainWindow, [&mainWindow, &paths] {
+      mainWindow.takePaths(paths, tressel::platform::StartOfThisProcess());
+    });
   }
   return QApplication::exec();
 }

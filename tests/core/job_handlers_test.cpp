@@ -3,12 +3,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -569,7 +571,8 @@ void PrintTo(const PathsCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class TakePaths : public ::testing::TestWithParam<PathsCase> {
+// The folders and files the paths name.
+class PathsTree : public ::testing::Test {
  protected:
   void SetUp() override {
     MakeFolders(dir_.text(), {"one/A", "one/B/B1", "two/C", "empty"});
@@ -596,9 +599,11 @@ class TakePaths : public ::testing::TestWithParam<PathsCase> {
   Fakes fakes_;
 };
 
+class TakePaths : public PathsTree, public ::testing::WithParamInterface<PathsCase> {};
+
 TEST_P(TakePaths, FoldersAreListedFilesAddedAndTheRestRefused) {
   const PathsCase& c = GetParam();
-  fakes_.Handlers().TakePaths(Full(c.paths));
+  fakes_.Handlers().TakePaths(Full(c.paths), std::nullopt);
 
   std::vector<std::string> expected_entries = Full(c.folder_entries);
   for (std::string& entry : expected_entries) {
@@ -663,6 +668,62 @@ INSTANTIATE_TEST_SUITE_P(
         PathsCase{"NoPathsChangeNothing", {}, {}, {}, {}, ""}),
     test::CaseName());
 
+// Starts of one selection in a file manager (Explorer starts one per item, each
+// handing its paths over) make one command line; a start apart from them begins anew.
+struct StartsCase {
+  const char* name;
+  // Each start: when it began (ms), and its paths below the test's folder.
+  std::vector<std::pair<std::optional<std::int64_t>, std::vector<std::string>>> starts;
+  std::vector<std::string> folder_entries;  // below the test's folder
+};
+
+void PrintTo(const StartsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TakePathsOfStarts : public PathsTree, public ::testing::WithParamInterface<StartsCase> {};
+
+TEST_P(TakePathsOfStarts, OneSelectionsFoldersAreListedTogether) {
+  const StartsCase& c = GetParam();
+  JobHandlers handlers = fakes_.Handlers();
+  for (const auto& [started, paths] : c.starts) {
+    handlers.TakePaths(Full(paths), started);
+  }
+  std::vector<std::string> expected = Full(c.folder_entries);
+  for (std::string& entry : expected) {
+    entry += test::Native("/");
+  }
+  EXPECT_EQ(EntriesOf(fakes_.folders), expected);
+  EXPECT_EQ(fakes_.folder_counter.value, std::to_string(expected.size()));
+  EXPECT_THAT(fakes_.notices.raised, ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, TakePathsOfStarts,
+    ::testing::Values(StartsCase{"StartsMomentsApartAppend",
+                                 {{1000, {"one"}}, {1040, {"two"}}},
+                                 {"one/A", "one/B", "one/B/B1", "two/C"}},
+                      StartsCase{"ALaterArrivalOfAnEarlierStartJoinsToo",
+                                 {{1040, {"two"}}, {1000, {"one"}}},
+                                 {"two/C", "one/A", "one/B", "one/B/B1"}},
+                      StartsCase{
+                          "EachCloseToTheOnesBeforeMakesAChain",
+                          {{1000, {"one"}}, {1900, {"two"}}, {2900, {"empty"}}, {3800, {"two"}}},
+                          {"one/A", "one/B", "one/B/B1", "two/C", "two/C"}},
+                      StartsCase{"AStartApartListsAnew",
+                                 {{1000, {"one"}}, {1000 + SelectionStarts::kApartMs + 1, {"two"}}},
+                                 {"two/C"}},
+                      StartsCase{"StartsOfUnknownBeginningNeverJoin",
+                                 {{std::nullopt, {"one"}}, {std::nullopt, {"two"}}},
+                                 {"two/C"}},
+                      StartsCase{"AStartAfterOneOfUnknownBeginningListsAnew",
+                                 {{std::nullopt, {"one"}}, {5, {"two"}}},
+                                 {"two/C"}},
+                      StartsCase{"FilesFirstTheFirstFolderStillReplaces",
+                                 {{1000, {"first.txt"}}, {1010, {"one"}}, {1020, {"two"}}},
+                                 {"one/A", "one/B", "one/B/B1", "two/C"}}),
+    test::CaseName());
+
 #ifndef _WIN32
 INSTANTIATE_TEST_SUITE_P(SpecialFiles, TakePaths,
                          ::testing::Values(PathsCase{"AFifoIsNeitherFileNorFolder",
@@ -682,7 +743,8 @@ TEST(TakePathsCopy, FoldersOfEveryListingAreOpenedWithoutFollowingLinks) {
   test::WriteFileBytes(dir / "source.txt", "bytes");
   Fakes fakes;
   JobHandlers handlers = fakes.Handlers();
-  handlers.TakePaths(std::vector<std::string>{dir / "one", dir / "two", dir / "source.txt"});
+  handlers.TakePaths(std::vector<std::string>{dir / "one", dir / "two", dir / "source.txt"},
+                     std::nullopt);
   ASSERT_EQ(EntriesOf(fakes.folders), (std::vector<std::string>{dir / "one/A/", dir / "two/C/"}));
 
   std::filesystem::rename(dir / "one/A", dir / "one/A.moved");

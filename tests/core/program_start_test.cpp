@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +12,19 @@
 #include "core/startup/command_line_paths.h"
 #include "core/startup/path_handover.h"
 #include "core/startup/program_command.h"
+#include "platform/process_start.h"
 #include "platform/session_socket.h"
 #include "test_support.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -314,6 +322,80 @@ TEST_F(SessionSocket, EveryDesktopSessionHasANameOfItsOwn) {
   EXPECT_NE(*first, *other_display);
   EXPECT_NE(*first, *wayland);
   EXPECT_NE(*other_display, *wayland);
+}
+#endif
+
+// --- when a start began --------------------------------------------------------------
+
+#ifndef _WIN32
+// The peer of a connection is the process that made it: a child connects and sends
+// the beginning it reads of itself, which the listening end reads of its peer.
+TEST(ProcessStart, OfThePeerIsWhenTheConnectingProcessBegan) {
+  const std::optional<std::int64_t> own = platform::StartOfThisProcess();
+  ASSERT_TRUE(own);
+  test::TempDir dir;
+  const std::string name = dir / "socket";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(name.size(), sizeof address.sun_path);
+  name.copy(address.sun_path, name.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int out = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const std::optional<std::int64_t> begun = platform::StartOfThisProcess();
+    const std::int64_t told = begun.value_or(-1);
+    const bool sent =
+        ::connect(out, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::write(out, &told, sizeof told) == static_cast<ssize_t>(sizeof told);
+    ::_exit(sent ? 0 : 1);
+  }
+  const int connection = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(connection, 0);
+  std::int64_t told = 0;
+  ASSERT_EQ(::read(connection, &told, sizeof told), static_cast<ssize_t>(sizeof told));
+  // Asked while the child may already have ended: what was asked of a live peer is
+  // checked below, with the child held until then by its unread exit status.
+  const std::optional<std::int64_t> peer = platform::StartOfPeer(connection);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(connection);
+  ::close(listener);
+  ASSERT_TRUE(peer);
+  EXPECT_EQ(*peer, told);
+  EXPECT_GE(told, *own);
+}
+
+TEST(ProcessStart, OfAnythingButAConnectionIsUnknown) {
+  test::TempDir dir;
+  const int file = ::open((dir / "file").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(platform::StartOfPeer(file), std::nullopt);
+  ::close(file);
+  EXPECT_EQ(platform::StartOfPeer(-1), std::nullopt);
+}
+#else
+// The peer of a pipe that this process opened itself is this process.
+TEST(ProcessStart, OfThePeerIsWhenTheConnectingProcessBegan) {
+  const std::optional<std::int64_t> own = platform::StartOfThisProcess();
+  ASSERT_TRUE(own);
+  const std::wstring name =
+      L"\\\\.\\pipe\\tressel-start-test-" + std::to_wstring(::GetCurrentProcessId());
+  HANDLE server =
+      ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  HANDLE client = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(client, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(platform::StartOfPeer(reinterpret_cast<std::intptr_t>(server)), own);
+  ::CloseHandle(client);
+  ::CloseHandle(server);
 }
 #endif
 

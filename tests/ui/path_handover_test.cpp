@@ -29,6 +29,7 @@
 #include "core/startup/command_line_paths.h"
 #include "core/startup/path_handover.h"
 #include "main_window_test_support.h"
+#include "platform/process_start.h"
 #include "platform/session_socket.h"
 #include "program_runs.h"
 #include "ui/startup/handed_over_paths.h"
@@ -166,6 +167,7 @@ class PathHandoverTest : public QObject {
   void rendersTheRefusalNotice();
   void pathsHandedOverDuringARunAreTakenAfterIt();
   void theProgramHandsOverAndEndsWhileTheFirstWindowRuns();
+  void startsOfOneSelectionAreOneCommandLine();
   void aStaleSocketIsTakenOver();
   void aLiveWindowsSocketIsLeftAlone();
   void anotherUserCannotReachTheSocket_data();
@@ -316,7 +318,8 @@ void PathHandoverTest::rendersTheRefusalNotice() {
   MainWindow window(*description);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  window.takePaths({"/tmp/no such folder/\xD9\xBE\xD8\xB1\xD9\x88\xD9\x86\xD8\xAF\xD9\x87.txt"});
+  window.takePaths({"/tmp/no such folder/\xD9\xBE\xD8\xB1\xD9\x88\xD9\x86\xD8\xAF\xD9\x87.txt"},
+                   std::nullopt);
   QVERIFY(saved);
   QCOMPARE(answers.notices.size(), std::size_t{1});
 }
@@ -331,7 +334,8 @@ void PathHandoverTest::pathsHandedOverDuringARunAreTakenAfterIt() {
   std::unique_ptr<PathHandoverServer> server = PathHandoverServer::listen(session.name());
   QVERIFY(server);
   tressel::ui::takeHandedOverPaths(*server, window);
-  window.takePaths({tree.path("one").toStdString(), tree.path("src.bin").toStdString()});
+  window.takePaths({tree.path("one").toStdString(), tree.path("src.bin").toStdString()},
+                   std::nullopt);
   QTRY_COMPARE(window.folders().Count(), 3);
 
   // In the middle of the run, at its first folder: a later start hands two paths
@@ -385,6 +389,51 @@ void PathHandoverTest::theProgramHandsOverAndEndsWhileTheFirstWindowRuns() {
   // One window still, the first.
   QCOMPARE(first.first().state(), QProcess::Running);
   QCOMPARE(first.Running().size(), 1);
+}
+
+void PathHandoverTest::startsOfOneSelectionAreOneCommandLine() {
+  Session session;
+  Tree tree;
+  DialogAnswers answers;
+  MainWindow window(tressel::ui::persianMainWindowDescription());
+  window.folders().Append("before/");
+  window.showViews();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  std::unique_ptr<PathHandoverServer> server = PathHandoverServer::listen(session.name());
+  QVERIFY(server);
+  tressel::ui::takeHandedOverPaths(*server, window);
+  QSignalSpy handed(server.get(), &PathHandoverServer::pathsHandedOver);
+
+  // As Explorer starts them for a verb on three selected folders: a start each, at once.
+  const QStringList selected = {tree.path("one"), tree.path("two"), tree.path("empty")};
+  std::vector<std::unique_ptr<QProcess>> starts;
+  for (const QString& folder : selected) {
+    auto& start = starts.emplace_back(std::make_unique<QProcess>());
+    start->setWorkingDirectory(tree.root());
+    start->start(QStringLiteral(TRESSEL_PROGRAM), {folder});
+  }
+  for (const auto& start : starts) {
+    // The window that answers them runs in this process: its loop runs meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(start->state() == QProcess::NotRunning, kPatienceMs);
+    QCOMPARE(start->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start->exitCode(), 0);
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(handed.count(), 3, kPatienceMs);
+  const std::optional<std::int64_t> own = tressel::platform::StartOfThisProcess();
+  QVERIFY(own);
+  for (const QList<QVariant>& paths : handed) {
+    const auto started = paths.at(1).value<std::optional<std::int64_t>>();
+    QVERIFY(started && *started >= *own);
+  }
+
+  // Every folder's listing, in the order the starts' paths came, none replacing another.
+  QStringList listed = ShownBy(window, answers).folders;
+  listed.sort();
+  QCOMPARE(listed, (QStringList{tree.path("one/A/"), tree.path("one/B/"), tree.path("one/B/B1/"),
+                                tree.path("two/C/")}));
+  QCOMPARE(window.m_folderCounter.text(), QStringLiteral("4"));
+  QVERIFY(answers.notices.empty());
 }
 
 void PathHandoverTest::aStaleSocketIsTakenOver() {

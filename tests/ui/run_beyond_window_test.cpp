@@ -102,7 +102,7 @@ std::unique_ptr<MainWindow> RunBeyondWindowTest::windowReadyToRun(int folders) {
   if (source.open(QIODevice::WriteOnly)) {
     source.write("bytes");
   }
-  window->takePaths({root.toStdString(), source.fileName().toStdString()});
+  window->takePaths({root.toStdString(), source.fileName().toStdString()}, std::nullopt);
   return window;
 }
 
@@ -146,7 +146,7 @@ void RunBeyondWindowTest::taskbarFollowsTheFolderBarAndClearsAtTheEnd() {
   window->onClearFoldersClicked();
   window->onStartClicked();
   QCOMPARE(answers.notices.size(), std::size_t{2});
-  window->takePaths({m_dir.filePath(QStringLiteral("tree4")).toStdString()});
+  window->takePaths({m_dir.filePath(QStringLiteral("tree4")).toStdString()}, std::nullopt);
   window->onStartClicked();
   QTRY_COMPARE_WITH_TIMEOUT(m_updates.size(), std::size_t{10}, kPatienceMs);
   QCOMPARE(m_updates[5].progress, 0.25);

@@ -104,15 +104,18 @@ void JobHandlers::ListFolder(const std::string& text) {
   ListFolder(text, Listing::kReplace);
 }
 
-void JobHandlers::TakePaths(std::span<const std::string> paths) {
-  Listing listing = Listing::kReplace;
+void JobHandlers::TakePaths(std::span<const std::string> paths,
+                            std::optional<std::int64_t> started) {
+  if (!selection_.Continues(started)) {
+    selection_listed_ = false;
+  }
   for (const std::string& path : paths) {
     switch (KindOfPath(path)) {
       case PathKind::kFolder: {
         const std::string folder = FolderTextOf(path);
         parts_.folder_browser.Remember(folder);
-        ListFolder(folder, listing);
-        listing = Listing::kAppend;
+        ListFolder(folder, selection_listed_ ? Listing::kAppend : Listing::kReplace);
+        selection_listed_ = true;
         break;
       }
       case PathKind::kFile:

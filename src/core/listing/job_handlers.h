@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "core/listing/job_parts.h"
 #include "core/listing/listed_folders.h"
 #include "core/notices/notices.h"
+#include "core/startup/selection_starts.h"
 
 namespace tressel::core {
 
@@ -53,7 +56,10 @@ class JobHandlers {
   // folder as confirmed in the folder browser (the browser remembers it; the first
   // replaces the folder list by its listing, the later ones append theirs), a file as
   // chosen in the file dialog, anything else refused with an error notice naming it.
-  void TakePaths(std::span<const std::string> paths);
+  // `started`: when the start that names them began. The paths of starts of one
+  // selection (SelectionStarts) are one command line: a folder of a later one appends
+  // its listing to those of the earlier ones.
+  void TakePaths(std::span<const std::string> paths, std::optional<std::int64_t> started);
 
  private:
   enum class Listing { kReplace, kAppend };
@@ -62,6 +68,9 @@ class JobHandlers {
   WindowParts parts_;
   // Where the last listing began and which entries it made, for the copy run.
   ListedFolders listed_;
+  // The starts whose paths were taken last, and whether one of them named a folder.
+  SelectionStarts selection_;
+  bool selection_listed_ = false;
 };
 
 }  // namespace tressel::core

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/startup/path_handover.h"
+#include "platform/process_start.h"
 #include "ui/startup/single_instance.h"
 
 namespace tressel::ui {
@@ -62,11 +63,13 @@ class HandoverConnection final : public QObject {
       return;
     }
     m_done = true;
+    // Asked while the start waits for its answer, before it can end.
+    const std::optional<std::int64_t> started = platform::StartOfPeer(m_socket->socketDescriptor());
     m_socket->write(&core::kHandoverTaken, 1);
     m_socket->flush();
     m_socket->disconnectFromServer();
     // Told after the answer: taking them may open notices of their own.
-    emit m_server.pathsHandedOver(*paths);
+    emit m_server.pathsHandedOver(*paths, started);
   }
 
   void drop() {

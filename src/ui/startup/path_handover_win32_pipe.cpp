@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "core/startup/path_handover.h"
+#include "platform/process_start.h"
 #include "platform/wide_text.h"
 #include "ui/startup/single_instance.h"
 
@@ -131,6 +132,9 @@ bool Finished(HANDLE pipe, OVERLAPPED& overlapped, HANDLE stop, DWORD timeout_ms
 bool ReadAll(HANDLE pipe, char* data, DWORD size, HANDLE stop, HANDLE event) {
   DWORD done = 0;
   while (done < size) {
+    // Asked while the start waits for its answer, before it can end.
+    const std::optional<std::int64_t> started =
+        platform::StartOfPeer(reinterpret_cast<std::intptr_t>(pipe));
     OVERLAPPED overlapped{};
     overlapped.hEvent = event;
     ::ResetEvent(event);
@@ -220,7 +224,10 @@ struct PathHandoverServer::Listener {
     }
     ::FlushFileBuffers(pipe);
     QMetaObject::invokeMethod(
-        &server, [&server, taken = std::move(*paths)] { emit server.pathsHandedOver(taken); },
+        &server,
+        [&server, taken = std::move(*paths), started] {
+          emit server.pathsHandedOver(taken, started);
+        },
         Qt::QueuedConnection);
   }
 };

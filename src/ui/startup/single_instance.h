@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,8 +13,9 @@
 namespace tressel::ui {
 
 // The window's end of the hand-over: listens on the session's socket and tells the
-// paths of every well-formed message (core/startup/path_handover.h); a malformed,
-// oversized or stalled one is dropped without an answer and changes nothing.
+// paths of every well-formed message (core/startup/path_handover.h), with when the
+// start that sent them began, where the system tells; a malformed, oversized or
+// stalled one is dropped without an answer and changes nothing.
 // A local socket (QLocalServer) where Qt has one; where the program is built without
 // it there is no hand-over, and every start opens a window of its own.
 class PathHandoverServer final : public QObject {
@@ -30,7 +33,7 @@ class PathHandoverServer final : public QObject {
   static constexpr int kMessageTimeoutMs = 30'000;
 
  signals:
-  void pathsHandedOver(const std::vector<std::string>& paths);
+  void pathsHandedOver(const std::vector<std::string>& paths, std::optional<std::int64_t> started);
 
  private:
   struct Listener;

@@ -492,8 +492,9 @@ void MainWindow::onAppendHotKey() {
   handle([this] { m_handlers.AppendClipboardText(); });
 }
 
-void MainWindow::takePaths(const std::vector<std::string>& paths) {
-  handle([this, paths] { m_handlers.TakePaths(paths); });
+void MainWindow::takePaths(const std::vector<std::string>& paths,
+                           std::optional<std::int64_t> started) {
+  handle([this, paths, started] { m_handlers.TakePaths(paths, started); });
 }
 
 }  // namespace tressel::ui

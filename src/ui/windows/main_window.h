@@ -5,8 +5,11 @@
 #include <QProgressBar>
 #include <QTableView>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/listing/job_handlers.h"
@@ -102,7 +105,7 @@ class MainWindow : public QWidget {
   void onFolderHotKey();
   void onAppendHotKey();
   // Paths named on the command line or handed over by a later start.
-  void takePaths(const std::vector<std::string>& paths);
+  void takePaths(const std::vector<std::string>& paths, std::optional<std::int64_t> started);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
