@@ -61,7 +61,7 @@ void RunRecord::Line(const core::CopyStep& step, std::string_view result, std::s
                      bool backed_up) {
   // What every line of the run, or every copy of one FILE, says alike is made once.
   if (opening_.empty()) {
-    opening_ = "{";
+    opening_ += '{';
     AddField(opening_, "folder");
     AppendJsonString(opening_, folder_);
     AddField(opening_, "destination");
@@ -72,12 +72,12 @@ void RunRecord::Line(const core::CopyStep& step, std::string_view result, std::s
   }
   FileFields& fields = file_fields_[index];
   if (fields.name.empty()) {
-    fields.name = ",";
+    fields.name += ',';
     AppendJsonString(fields.name, "file");
     fields.name += ':';
     AppendJsonString(fields.name, step.source);
     const RecordedFile& file = files_[index];
-    fields.content = ",";
+    fields.content += ',';
     AddNumber(fields.content, "bytes", file.bytes);
     AddField(fields.content, "digest");
     AppendJsonString(fields.content, file.digest.Text());
