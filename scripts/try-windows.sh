@@ -5,6 +5,8 @@
 #     program, a Start-menu entry and an uninstall entry;
 #   - the installed Tressel.exe, started in an empty folder, writes Tressel.ENU there
 #     (hidden, system) and starts itself again once; the caption reads "Tressel  1.3";
+#   - a start with a folder, from a folder of the user's as Explorer's verb starts
+#     it, opens its window without a restart and writes no module there;
 #   - F6, pressed while another program's window has the focus, lists the folder
 #     named on the clipboard; two files are added through the file dialog; Start
 #     copies both into every visible subfolder, byte for byte, and none into a
@@ -402,6 +404,26 @@ tressel_ended() { [[ -z "$(tressel_pids)" ]]; }
 focus_by_click "$main" 200 559  # the folder progress bar takes no click
 xdotool key alt+F4
 check "Alt+F4 ends the program" wait_for 20 tressel_ended
+
+# 7b. With no window running, a start with a folder in a folder of the user's, as
+# Explorer starts its folder verb: it runs in the program's folder, where the module
+# lies, so it opens its window without a first start and leaves no module behind.
+note "A start with C:\\try\\handed from C:\\try\\browsed"
+mkdir -p "$drive_c/try/browsed"
+(cd "$drive_c/try/browsed" && exec "$wine" "$install_dir/Tressel.exe" 'C:\try\handed' \
+  >"$try_dir/verb-start.log" 2>&1) &
+helper_pids+=($!)
+starts=$(watch_starts "$caption")
+note "Tressel processes seen: $starts"
+check "a start with a folder from elsewhere opens its window without a restart" \
+  test "$(wc -w <<<"$starts")" -eq 1
+check "it writes no module where it was started" test ! -e "$drive_c/try/browsed/Tressel.ENU"
+verb_window=$(windows_named "$caption" | head -n 1)
+if [[ -n "$verb_window" ]]; then
+  focus_by_click "$verb_window" 200 559
+  xdotool key alt+F4
+fi
+check "that window ends with Alt+F4" wait_for 20 tressel_ended
 
 # 8. The English variant: started from the Start-menu entry (the program's own
 # folder, the module beside it) with an American English user language.

@@ -59,6 +59,13 @@ int main(int argc, char* argv[]) {
       break;
   }
   const std::vector<std::string> paths = AbsolutePaths(command.paths);
+  if (!paths.empty()) {
+    try {
+      tressel::platform::EnterFolderOfStartsWithPaths();
+    } catch (...) {
+      // It runs where it was started, as a start without paths does.
+    }
+  }
 
   // The application object sees the program's name only: no Qt option on the line
   // changes what the program does.

@@ -35,4 +35,6 @@ std::string CurrentDirectory() {
   return std::string(buffer.data());
 }
 
+void EnterFolderOfStartsWithPaths() {}
+
 }  // namespace tressel::platform

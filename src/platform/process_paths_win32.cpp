@@ -34,4 +34,16 @@ std::string CurrentDirectory() {
   return FromWide(buffer);
 }
 
+void EnterFolderOfStartsWithPaths() {
+  const std::wstring program = ToWide(ExecutablePath());
+  const std::size_t separator = program.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) {
+    return;
+  }
+  const std::wstring folder = program.substr(0, separator + 1);
+  if (!::SetCurrentDirectoryW(folder.c_str())) {
+    throw IoError(static_cast<int>(::GetLastError()), "SetCurrentDirectoryW");
+  }
+}
+
 }  // namespace tressel::platform
