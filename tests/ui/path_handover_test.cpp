@@ -148,6 +148,27 @@ class Tree {
   QTemporaryDir m_dir;
 };
 
+// The window that runs when a later start hands its paths over: this test's own,
+// listening as the program's does, its folder list holding an entry from before.
+struct ListeningWindow {
+  explicit ListeningWindow(const Session& session)
+      : window(tressel::ui::persianMainWindowDescription()) {
+    window.folders().Append("before/");
+    window.showViews();
+    window.show();
+    exposed = QTest::qWaitForWindowExposed(&window);
+    server = PathHandoverServer::listen(session.name());
+    if (server) {
+      tressel::ui::takeHandedOverPaths(*server, window);
+    }
+  }
+  bool ready() const { return exposed && server; }
+
+  MainWindow window;
+  std::unique_ptr<PathHandoverServer> server;
+  bool exposed = false;
+};
+
 // The refused-path notice as the box shows it, with the title it has.
 QString Refused(const QString& title, const QString& path) {
   return title + QLatin1Char('|') + ShownText(tressel::core::RefusedPathNotice(path.toStdString()));
@@ -236,15 +257,10 @@ void PathHandoverTest::commandLines() {
     return texts;
   };
   DialogAnswers answers;
-  MainWindow window(tressel::ui::persianMainWindowDescription());
-  window.folders().Append("before/");
-  window.showViews();
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
-  std::unique_ptr<PathHandoverServer> server = PathHandoverServer::listen(session.name());
-  QVERIFY(server);
-  tressel::ui::takeHandedOverPaths(*server, window);
-  QSignalSpy handed(server.get(), &PathHandoverServer::pathsHandedOver);
+  ListeningWindow running(session);
+  QVERIFY(running.ready());
+  MainWindow& window = running.window;
+  QSignalSpy handed(running.server.get(), &PathHandoverServer::pathsHandedOver);
 
   const Ended ended = StartProgram(full(arguments), tree.root());
   QCOMPARE(ended.code, exitCode);
@@ -395,15 +411,10 @@ void PathHandoverTest::startsOfOneSelectionAreOneCommandLine() {
   Session session;
   Tree tree;
   DialogAnswers answers;
-  MainWindow window(tressel::ui::persianMainWindowDescription());
-  window.folders().Append("before/");
-  window.showViews();
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
-  std::unique_ptr<PathHandoverServer> server = PathHandoverServer::listen(session.name());
-  QVERIFY(server);
-  tressel::ui::takeHandedOverPaths(*server, window);
-  QSignalSpy handed(server.get(), &PathHandoverServer::pathsHandedOver);
+  ListeningWindow running(session);
+  QVERIFY(running.ready());
+  MainWindow& window = running.window;
+  QSignalSpy handed(running.server.get(), &PathHandoverServer::pathsHandedOver);
 
   // As Explorer starts them for a verb on three selected folders: a start each, at once.
   const QStringList selected = {tree.path("one"), tree.path("two"), tree.path("empty")};
