@@ -46,13 +46,12 @@ struct ReportLine {
   // object, it names no folder) or after (a copy without destination or result).
   std::string error_before_folder;
   std::string error_after_folder;
-  bool same_folder = true;  // as the report's first line
+  std::string folder;
   bool totals = false;
   std::optional<RecordedCopy> copy;  // one the undo may take back
 };
 
-ReportLine ReadLine(std::string_view text, const std::string* first_folder,
-                    std::string* folder = nullptr) {
+ReportLine ReadLine(std::string_view text) {
   ReportLine line;
   std::string error;
   const std::optional<JsonObject> object = ParseJsonObject(text, error);
@@ -65,11 +64,7 @@ ReportLine ReadLine(std::string_view text, const std::string* first_folder,
     line.error_before_folder = "no \"folder\"";
     return line;
   }
-  if (folder != nullptr) {
-    *folder = *object_folder;
-  } else {
-    line.same_folder = first_folder != nullptr && *object_folder == *first_folder;
-  }
+  line.folder = *object_folder;
   if (FlagIn(*object, "totals") == true) {
     line.totals = true;
     return line;
@@ -126,16 +121,12 @@ std::optional<ReadReport> ReadWhole(const std::string& path, std::string& proble
   }
   const std::vector<std::string_view> texts = LinesOf(*text);
   std::vector<ReportLine> lines(texts.size());
-  std::string first_folder;
-  if (!texts.empty()) {
-    lines[0] = ReadLine(texts[0], nullptr, &first_folder);
-  }
   constexpr std::size_t kLinesAtATime = 512;
-  std::atomic<std::size_t> next{1};
+  std::atomic<std::size_t> next{0};
   const auto work = [&](int) {
     for (std::size_t from; (from = next.fetch_add(kLinesAtATime)) < texts.size();) {
       for (std::size_t i = from; i < std::min(texts.size(), from + kLinesAtATime); ++i) {
-        lines[i] = ReadLine(texts[i], &first_folder);
+        lines[i] = ReadLine(texts[i]);
       }
     }
   };
@@ -161,7 +152,7 @@ std::optional<ReadReport> ReadWhole(const std::string& path, std::string& proble
       problem = at + line.error_before_folder;
       return std::nullopt;
     }
-    if (!line.same_folder) {
+    if (i > 0 && line.folder != lines[0].folder) {
       problem = at + "another \"folder\" than the lines before";
       return std::nullopt;
     }
@@ -181,7 +172,7 @@ std::optional<ReadReport> ReadWhole(const std::string& path, std::string& proble
     problem = "it has no totals at its end: the run's report was cut short";
     return std::nullopt;
   }
-  report.folder = first_folder;
+  report.folder = std::move(lines[0].folder);
   return report;
 }
 
