@@ -45,6 +45,9 @@ int main(int argc, char* argv[]) {
   using tressel::core::ProgramCommand;
   const ProgramCommand command =
       tressel::core::ParseProgramCommand(tressel::platform::CommandLineArguments(argc, argv));
+  if (command.mode != ProgramCommand::Mode::kRun) {
+    tressel::platform::ReachStartingConsole();
+  }
   switch (command.mode) {
     case ProgramCommand::Mode::kHelp:
       std::fputs(tressel::core::ProgramHelpText().c_str(), stdout);

@@ -14,4 +14,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // sets the console's output code page; elsewhere the terminal already does).
 void UseUtf8Console();
 
+// Lets a windowed program's standard output and error reach the console it was
+// started from: on Windows such a program starts without them unless they were
+// redirected, and --help would print nowhere. Elsewhere they are there already.
+void ReachStartingConsole();
+
 }  // namespace tressel::platform

@@ -11,4 +11,6 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 void UseUtf8Console() {}
 
+void ReachStartingConsole() {}
+
 }  // namespace tressel::platform

@@ -2,6 +2,8 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <cstdio>
+
 #include "platform/command_line.h"
 #include "platform/wide_text.h"
 
@@ -25,6 +27,27 @@ std::vector<std::string> CommandLineArguments(int /*argc*/, char** /*argv*/) {
 
 void UseUtf8Console() {
   ::SetConsoleOutputCP(CP_UTF8);
+}
+
+void ReachStartingConsole() {
+  const auto missing = [](DWORD which) {
+    const HANDLE handle = ::GetStdHandle(which);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+  };
+  // A redirected output already reaches its file or pipe; only a missing one is
+  // given the console, when there is one to attach to.
+  const bool no_output = missing(STD_OUTPUT_HANDLE);
+  const bool no_errors = missing(STD_ERROR_HANDLE);
+  if ((!no_output && !no_errors) || !::AttachConsole(ATTACH_PARENT_PROCESS)) {
+    return;
+  }
+  if (no_output) {
+    std::freopen("CONOUT$", "w", stdout);
+  }
+  if (no_errors) {
+    std::freopen("CONOUT$", "w", stderr);
+  }
+  UseUtf8Console();
 }
 
 }  // namespace tressel::platform
