@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
@@ -132,9 +133,6 @@ bool Finished(HANDLE pipe, OVERLAPPED& overlapped, HANDLE stop, DWORD timeout_ms
 bool ReadAll(HANDLE pipe, char* data, DWORD size, HANDLE stop, HANDLE event) {
   DWORD done = 0;
   while (done < size) {
-    // Asked while the start waits for its answer, before it can end.
-    const std::optional<std::int64_t> started =
-        platform::StartOfPeer(reinterpret_cast<std::intptr_t>(pipe));
     OVERLAPPED overlapped{};
     overlapped.hEvent = event;
     ::ResetEvent(event);
@@ -211,6 +209,9 @@ struct PathHandoverServer::Listener {
     if (!paths) {
       return;
     }
+    // Asked while the start waits for its answer, before it can end.
+    const std::optional<std::int64_t> started =
+        platform::StartOfPeer(reinterpret_cast<std::intptr_t>(pipe));
     OVERLAPPED overlapped{};
     overlapped.hEvent = event;
     ::ResetEvent(event);
