@@ -456,7 +456,8 @@ file_system_of() {  # PATH
 # The roll-out's run into the fresh TREE, its --report, its undo and a bare removal.
 rollout_undo_rows() {  # TREE LABEL
   local tree=$1 tool="$build/src/cli/tressel-copy" sources=("$work"/rollout-sources/*)
-  local clean="find '$tree' -type f -delete" made recorded undo floor report="$work/rollout.jsonl"
+  # The report lies beside the tree, on its file system.
+  local clean="find '$tree' -type f -delete" made recorded undo floor report="${tree%/*}/rollout.jsonl"
   made=$(median_ms_after "$clean" "$tool" -q "$tree" "${sources[@]}")
   recorded=$(median_ms_after "$clean" "$tool" -q --report "$report" "$tree" "${sources[@]}")
   # Each undo takes back a run made just before it, untimed.
