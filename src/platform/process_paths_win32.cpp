@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/io_error.h"
+#include "platform/path_text.h"
 #include "platform/process_paths.h"
 #include "platform/wide_text.h"
 
@@ -35,13 +36,12 @@ std::string CurrentDirectory() {
 }
 
 void EnterFolderOfStartsWithPaths() {
-  const std::wstring program = ToWide(ExecutablePath());
-  const std::size_t separator = program.find_last_of(L"\\/");
-  if (separator == std::wstring::npos) {
+  const std::string program = ExecutablePath();
+  const std::string folder = program.substr(0, program.size() - FileNameOf(program).size());
+  if (folder.empty()) {
     return;
   }
-  const std::wstring folder = program.substr(0, separator + 1);
-  if (!::SetCurrentDirectoryW(folder.c_str())) {
+  if (!::SetCurrentDirectoryW(ToWide(folder).c_str())) {
     throw IoError(static_cast<int>(::GetLastError()), "SetCurrentDirectoryW");
   }
 }
