@@ -86,13 +86,32 @@ std::pair<std::string, int> RunForOutput(const std::string& program,
   for (const std::string& argument : arguments) {
     command_line += L" " + Quoted(platform::ToWide(argument));
   }
+  // Under Wine on a loaded machine a start now and then fails before the program
+  // has run at all (its loader dies while the new process is set up). Nothing of the
+  // program's own behaviour is in such a failure, so a start is tried a few times;
+  // each failure's code is kept for the message if none succeeds.
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
-                                        TRUE, 0, nullptr, nullptr, &startup, &process);
+  std::string failures;
+  constexpr int kStartAttempts = 3;
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    if (::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                         nullptr, nullptr, &startup, &process)) {
+      failures.clear();
+      break;
+    }
+    failures += ' ';
+    failures += std::to_string(::GetLastError());
+  }
   ::CloseHandle(write_end);
-  if (!started) {
+  if (!failures.empty()) {
     ::CloseHandle(read_end);
-    throw std::runtime_error("cannot start " + program);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on one long sum.
+    std::string message = "cannot start ";
+    message += program;
+    message += " (Windows error codes:";
+    message += failures;
+    message += ')';
+    throw std::runtime_error(message);
   }
   std::string output;
   char buffer[256];
