@@ -1011,7 +1011,15 @@ void MainWindowTest::runAnswersBetweenBlocksAndKeepsInputForItsEnd() {
     int entries_after_f7 = -1;
     int file_dialogs = -1;
   } during, at_end;
-  QTimer::singleShot(0, window.get(), [&] {
+  // Each answer between blocks runs due timers; the first one that finds a copy
+  // begun acts (the run's first answers may come while it still lists folders).
+  QTimer in_the_copy;
+  in_the_copy.setInterval(0);
+  QObject::connect(&in_the_copy, &QTimer::timeout, window.get(), [&] {
+    if (window->fileProgress().position() <= 0) {
+      return;
+    }
+    in_the_copy.stop();
     during.answered = true;
     during.notices = answers.notices.size();
     during.position = window->fileProgress().position();
@@ -1022,13 +1030,16 @@ void MainWindowTest::runAnswersBetweenBlocksAndKeepsInputForItsEnd() {
     window->onAppendHotKey();
     during.entries_after_f7 = window->m_folderList.model()->rowCount();
   });
+  in_the_copy.start();
   answers.during_notice = [&](const SeenNotice&) {
     at_end.entries_after_f7 = window->m_folderList.model()->rowCount();
     at_end.file_dialogs = answers.open_file_count;
   };
+  QCOMPARE(window->fileProgress().position(), 0);
   QTest::mouseClick(&window->m_startButton, Qt::LeftButton);
+  in_the_copy.stop();
 
-  QVERIFY2(during.answered, "the window did not answer during the run");
+  QVERIFY2(during.answered, "the window did not answer during the copy");
   QCOMPARE(during.notices, std::size_t{0});
   QVERIFY2(during.position > 0 && during.position < during.maximum,
            qPrintable(QStringLiteral("%1 of %2").arg(during.position).arg(during.maximum)));
