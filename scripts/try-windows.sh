@@ -56,9 +56,15 @@ fatal() {
 [[ -f "$installer" ]] || fatal "no installer at $installer; run scripts/build-windows.sh first"
 bash "$repo/scripts/install-deps.sh" --windows >/dev/null || fatal "the packages of the try could not be installed"
 
-wine=/usr/lib/wine/wine64
+wine_loader=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-[[ -x "$wine" ]] || fatal "wine64 is missing"
+[[ -x "$wine_loader" ]] || fatal "wine64 is missing"
+# Without address randomisation, as cmake/toolchains/wine-run.sh says why: a start
+# of Debian's Wine now and then finds the fixed address of the shared user data taken.
+wine=("$wine_loader")
+if setarch -R true 2>/dev/null; then
+  wine=(setarch -R "$wine_loader")
+fi
 
 rm -rf "$try_dir"
 mkdir -p "$try_dir/screenshots" "$try_dir/locale"
@@ -119,9 +125,9 @@ export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all LOCPATH="$try_dir/loca
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LANG=fa_IR.UTF-8
 note "Making the Wine prefix $prefix"
-timeout 180 "$wine" wineboot --init >"$try_dir/wineboot.log" 2>&1 || fatal "wineboot failed (see $try_dir/wineboot.log)"
+timeout 180 "${wine[@]}" wineboot --init >"$try_dir/wineboot.log" 2>&1 || fatal "wineboot failed (see $try_dir/wineboot.log)"
 # Wine 8 makes its prefixes Windows 7; the installer, like Qt 6, wants Windows 10.
-timeout 60 "$wine" winecfg /v win10 >>"$try_dir/wineboot.log" 2>&1 || fatal "winecfg failed"
+timeout 60 "${wine[@]}" winecfg /v win10 >>"$try_dir/wineboot.log" 2>&1 || fatal "winecfg failed"
 drive_c="$prefix/drive_c"
 
 # Waits up to SECONDS for COMMAND to succeed.
@@ -215,7 +221,7 @@ mkdir -p "$drive_c/try/empty" "$drive_c/try/src" \
   "$drive_c/try/dest/hidden/inner" "$drive_c/try/dest/system"
 head -c 100003 /dev/urandom >"$drive_c/try/src/one.bin"
 printf 'second file\r\nof the try\r\n' >"$drive_c/try/src/two words.txt"
-timeout 60 "$wine" cmd /c 'attrib +h C:\try\dest\hidden & attrib +s C:\try\dest\system' \
+timeout 60 "${wine[@]}" cmd /c 'attrib +h C:\try\dest\hidden & attrib +s C:\try\dest\system' \
   >/dev/null 2>&1
 listed=(alpha alpha/beta gamma فارسی)
 refused=(. hidden hidden/inner system)
@@ -223,7 +229,7 @@ sources=(one.bin "two words.txt")
 
 # 1. The installer.
 note "Installing $(basename "$installer") silently"
-timeout 120 "$wine" "$installer" /S >"$try_dir/setup.log" 2>&1
+timeout 120 "${wine[@]}" "$installer" /S >"$try_dir/setup.log" 2>&1
 check "the installer ends with 0" test $? -eq 0
 install_dir=$(find "$drive_c/users" -maxdepth 6 -type d -path '*/AppData/Local/Programs/Tressel' | head -n 1)
 check "the installer installs into %LOCALAPPDATA%\\Programs\\Tressel" test -n "$install_dir"
@@ -241,23 +247,23 @@ uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tressel'
 # A second install over the first replaces the hidden module too (a hidden file
 # cannot simply be overwritten on Windows); it is spoilt first to show that.
 [[ -f "$install_dir/Tressel.ENU" ]] && : >"$install_dir/Tressel.ENU"
-timeout 120 "$wine" "$installer" /S >>"$try_dir/setup.log" 2>&1
+timeout 120 "${wine[@]}" "$installer" /S >>"$try_dir/setup.log" 2>&1
 check "a second install over the first ends with 0" test $? -eq 0
 module_installed() {
   same_bytes "$module_source" "$install_dir/Tressel.ENU" && hidden_and_system "$install_dir/Tressel.ENU"
 }
 check "it writes the module anew, hidden and system" module_installed
-uninstall_entry() { timeout 30 "$wine" reg query "$uninstall_key" "$@" 2>/dev/null; }
+uninstall_entry() { timeout 30 "${wine[@]}" reg query "$uninstall_key" "$@" 2>/dev/null; }
 uninstall_entry_names_version() { uninstall_entry /v DisplayVersion | grep -q "REG_SZ[[:space:]]*$version"; }
 check "the uninstall entry names version $version" uninstall_entry_names_version
 # Explorer's verb on folders and on a folder's background, and Send To, for this user.
 folder_verb='HKCU\Software\Classes\Directory\shell\Tressel'
 background_verb='HKCU\Software\Classes\Directory\Background\shell\Tressel'
-reg_default() { timeout 30 "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | grep REG_SZ; }
+reg_default() { timeout 30 "${wine[@]}" reg query "$1" /ve 2>/dev/null | tr -d '\r' | grep REG_SZ; }
 # The verb's name as the registry holds it (exported: the console would lose its
 # Persian letters); Persian, as the try's language is.
 verb_named() {
-  timeout 30 "$wine" reg export "$1" 'C:\try\verb.reg' /y >/dev/null 2>&1 &&
+  timeout 30 "${wine[@]}" reg export "$1" 'C:\try\verb.reg' /y >/dev/null 2>&1 &&
     iconv -f UTF-16 -t UTF-8 "$drive_c/try/verb.reg" | tr -d '\r' |
     grep -Fqx '@="کپی فایل‌ها در همهٔ زیرپوشه‌ها با Tressel"'
 }
@@ -271,7 +277,7 @@ check "Send To has an entry for Tressel" test -n "$send_to"
 
 # 2. The first start in an empty folder, in Persian.
 note "First start in C:\\try\\empty"
-(cd "$drive_c/try/empty" && exec "$wine" "$install_dir/Tressel.exe" >"$try_dir/first-start.log" 2>&1) &
+(cd "$drive_c/try/empty" && exec "${wine[@]}" "$install_dir/Tressel.exe" >"$try_dir/first-start.log" 2>&1) &
 first_pid=$!
 helper_pids+=("$first_pid")
 starts=$(watch_starts "$caption")
@@ -297,7 +303,7 @@ note "A later start with C:\\try\\handed"
 mkdir -p "$drive_c/try/handed/one" "$drive_c/try/handed/two"
 pids_before=$(tressel_pids)
 window_image "$main" "$try_dir/before-handover.png"
-timeout 120 "$wine" "$install_dir/Tressel.exe" 'C:\try\handed' >"$try_dir/handover.log" 2>&1
+timeout 120 "${wine[@]}" "$install_dir/Tressel.exe" 'C:\try\handed' >"$try_dir/handover.log" 2>&1
 check "a later start with a folder ends with 0" test $? -eq 0
 check "no second window: the running program is the same" test "$(tressel_pids)" = "$pids_before"
 folder_list_changed() {
@@ -312,7 +318,7 @@ screenshot persian-handover.png
 # only while one of its own windows has the focus, so the other window is Wine's
 # Notepad in the same prefix.
 before=$(visible_windows)
-"$wine" notepad >/dev/null 2>&1 &
+"${wine[@]}" notepad >/dev/null 2>&1 &
 helper_pids+=($!)
 wait_for 30 window_appeared "$before"
 notepad=$(new_window "$before")
@@ -410,7 +416,7 @@ check "Alt+F4 ends the program" wait_for 20 tressel_ended
 # lies, so it opens its window without a first start and leaves no module behind.
 note "A start with C:\\try\\handed from C:\\try\\browsed"
 mkdir -p "$drive_c/try/browsed"
-(cd "$drive_c/try/browsed" && exec "$wine" "$install_dir/Tressel.exe" 'C:\try\handed' \
+(cd "$drive_c/try/browsed" && exec "${wine[@]}" "$install_dir/Tressel.exe" 'C:\try\handed' \
   >"$try_dir/verb-start.log" 2>&1) &
 helper_pids+=($!)
 starts=$(watch_starts "$caption")
@@ -430,8 +436,8 @@ check "that window ends with Alt+F4" wait_for 20 tressel_ended
 note "Starting the Start-menu entry with LANG=en_US.UTF-8"
 module_state() { stat -c '%i %s %Y' "$install_dir/Tressel.ENU" 2>/dev/null; }
 installed_module=$(module_state)
-entry_target=$(timeout 30 "$wine" winepath -w "$menu_entry" 2>/dev/null)
-LANG=en_US.UTF-8 timeout 30 "$wine" start "$entry_target" >"$try_dir/english-start.log" 2>&1 &
+entry_target=$(timeout 30 "${wine[@]}" winepath -w "$menu_entry" 2>/dev/null)
+LANG=en_US.UTF-8 timeout 30 "${wine[@]}" start "$entry_target" >"$try_dir/english-start.log" 2>&1 &
 helper_pids+=($!)
 starts=$(watch_starts "$caption")
 note "Tressel processes seen: $starts"
@@ -469,7 +475,7 @@ fi
 
 # 9. The uninstaller (it runs on from a copy of itself, so its end is waited for).
 note "Uninstalling"
-timeout 60 "$wine" "$install_dir/Uninstall.exe" /S >"$try_dir/uninstall.log" 2>&1
+timeout 60 "${wine[@]}" "$install_dir/Uninstall.exe" /S >"$try_dir/uninstall.log" 2>&1
 check "the uninstaller removes the install folder" wait_for 60 test ! -e "$install_dir"
 check "the uninstaller removes the Start-menu entry" test ! -e "$menu_entry"
 uninstall_entry_gone() { ! uninstall_entry >/dev/null; }

@@ -35,6 +35,18 @@ if [ -z "$wine" ]; then
   exit 127
 fi
 
+# Debian's Wine comes without its preloader, so nothing keeps the fixed address of
+# Windows' shared user data (0x7ffe0000) free: Linux starts the heap of the loader
+# (linked at 0x7d000000) anywhere in the gigabyte above it, and about one start in a
+# thousand then fails at once with status 1 ("failed to map the shared user data"),
+# a process started from inside Wine as well. Without address randomisation the heap
+# starts right above the loader, every time. Where the system refuses that, as some
+# containers do, Wine runs as it is.
+fixed_layout=
+if setarch -R true 2>/dev/null; then
+  fixed_layout="setarch -R"
+fi
+
 mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
@@ -44,7 +56,7 @@ if [ ! -f "$prefix/.tressel-ready" ]; then
   (
     flock 9
     if [ ! -f "$prefix/.tressel-ready" ]; then
-      WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot --init >/dev/null 2>&1
+      WINEDLLOVERRIDES="mscoree,mshtml=" $fixed_layout "$wine" wineboot --init >/dev/null 2>&1
       touch "$prefix/.tressel-ready"
     fi
   ) 9>"$prefix/.tressel-lock"
@@ -67,7 +79,7 @@ trap 'rm -f "$errors"' EXIT
 attempt=1
 while :; do
   status=0
-  "$wine" "$@" 2>"$errors" || status=$?
+  $fixed_layout "$wine" "$@" 2>"$errors" || status=$?
   cat "$errors" >&2
   if [ "$status" -ne 0 ] && [ "$attempt" -eq 1 ] &&
      grep -q '^Inconsistency detected by ld\.so: dl-fini\.c' "$errors"; then
