@@ -86,10 +86,11 @@ std::pair<std::string, int> RunForOutput(const std::string& program,
   for (const std::string& argument : arguments) {
     command_line += L" " + Quoted(platform::ToWide(argument));
   }
-  // Under Wine on a loaded machine a start now and then fails before the program
-  // has run at all (its loader dies while the new process is set up). Nothing of the
-  // program's own behaviour is in such a failure, so a start is tried a few times;
-  // each failure's code is kept for the message if none succeeds.
+  // Under Wine a start now and then fails before the program has run at all: the new
+  // process finds the fixed address of Windows' shared user data taken by its heap.
+  // wine-run.sh turns address randomisation off so that it never is, where the system
+  // allows; elsewhere nothing of the program's own behaviour is in such a failure, so
+  // a start is tried a few times, each failure's code kept for the message.
   PROCESS_INFORMATION process{};
   std::string failures;
   constexpr int kStartAttempts = 3;
