@@ -69,22 +69,36 @@ for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
   export "WINE$name=$(printenv "$name")"
 done
 
-# Wine's Unix-side loader sometimes trips glibc's own check while it unloads its
-# libraries at exit ("Inconsistency detected by ld.so: dl-fini.c"), after the
-# Windows program has ended and its output is complete: ld.so then exits with 127 and
-# the program's own status is lost. Only that exact fault runs the program once
-# more; every other status, and that one a second time, stands.
+# Two faults of Wine's own run the program once more; every other status stands.
+# - Its Unix-side loader sometimes trips glibc's own check while it unloads its
+#   libraries at exit ("Inconsistency detected by ld.so: dl-fini.c"), after the
+#   Windows program has ended and its output is complete: ld.so then exits with 127
+#   and the program's own status is lost.
+# - Where the layout above could not be fixed, a start whose shared user data found its
+#   address taken ends with status 1 before the program runs, and with Wine's messages
+#   off it prints nothing: status 1 with no output at all is that start (every program
+#   run here says something, a test program at least its first line).
+# Each is taken once; the same fault a second time stands.
 errors=$(mktemp)
-trap 'rm -f "$errors"' EXIT
-attempt=1
+output=$(mktemp)
+trap 'rm -f "$errors" "$output"' EXIT
+retried_exit=no
+retried_start=no
 while :; do
   status=0
-  $fixed_layout "$wine" "$@" 2>"$errors" || status=$?
+  $fixed_layout "$wine" "$@" >"$output" 2>"$errors" || status=$?
+  cat "$output"
   cat "$errors" >&2
-  if [ "$status" -ne 0 ] && [ "$attempt" -eq 1 ] &&
+  if [ "$status" -ne 0 ] && [ "$retried_exit" = no ] &&
      grep -q '^Inconsistency detected by ld\.so: dl-fini\.c' "$errors"; then
     echo "wine-run.sh: Wine's loader failed at exit; running the program once more" >&2
-    attempt=2
+    retried_exit=yes
+    continue
+  fi
+  if [ "$status" -eq 1 ] && [ "$retried_start" = no ] && [ ! -s "$output" ] &&
+     [ ! -s "$errors" ]; then
+    echo "wine-run.sh: Wine ended with status 1 before the program said anything; starting it once more" >&2
+    retried_start=yes
     continue
   fi
   exit "$status"
