@@ -18,6 +18,7 @@
 #include "platform/file.h"
 #include "platform/io_error.h"
 #include "platform/path_text.h"
+#include "platform/whole_file.h"
 
 namespace tressel::cli {
 
@@ -83,22 +84,6 @@ ReportLine ReadLine(std::string_view text) {
   return line;
 }
 
-// The bytes of the regular file at `path`, or nullopt when it cannot be read.
-std::optional<std::string> TextOf(const std::string& path) {
-  try {
-    platform::File file = platform::File::OpenForReading(path);
-    std::string text;
-    std::vector<std::byte> block(64 * 1024);
-    while (const std::size_t read = file.Read(block)) {
-      text.append(reinterpret_cast<const char*>(block.data()), read);
-    }
-    file.Close();
-    return text;
-  } catch (const platform::IoError&) {
-    return std::nullopt;
-  }
-}
-
 // The lines of `text` as getline() splits it: at each line feed, a last line without
 // one counted too.
 std::vector<std::string_view> LinesOf(std::string_view text) {
@@ -114,7 +99,7 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
 // Reads the whole report, or says why it is refused. Its lines are read on several
 // threads (a report of a large run holds a line per copy), then checked in order.
 std::optional<ReadReport> ReadWhole(const std::string& path, std::string& problem) {
-  const std::optional<std::string> text = TextOf(path);
+  const std::optional<std::string> text = platform::ReadWholeFile(path, platform::kAnySize);
   if (!text) {
     problem = "cannot be read";
     return std::nullopt;

@@ -1,13 +1,12 @@
 #include "core/startup/module_file.h"
 
-#include <cstdint>
-
 #include "core/startup/language_module.h"
 #include "core/startup/os_error.h"
 #include "platform/file.h"
 #include "platform/file_presence.h"
 #include "platform/io_error.h"
 #include "platform/process_paths.h"
+#include "platform/whole_file.h"
 
 namespace tressel::core {
 
@@ -44,35 +43,7 @@ ModuleFailure ResourceNotFound(std::string_view resource_name) {
 }
 
 std::optional<std::string> ReadModuleFile(const std::string& path) {
-  try {
-    platform::File file = platform::File::OpenForReading(path);
-    const std::int64_t size = file.GetStatus().size;
-    if (size < 0 || static_cast<std::uint64_t>(size) > kLargestModuleFile) {
-      return std::nullopt;
-    }
-    // Room for one byte more than the file holds, so that its end shows as a short
-    // read; the size is only a hint (the file may grow meanwhile), so a file that
-    // fills the room gets room up to one byte beyond the limit, and no more is read.
-    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
-    std::size_t done = 0;
-    for (;;) {
-      const std::size_t n = file.Read(std::as_writable_bytes(std::span(bytes).subspan(done)));
-      if (n == 0) {
-        break;
-      }
-      done += n;
-      if (done == bytes.size()) {
-        if (done > kLargestModuleFile) {
-          return std::nullopt;
-        }
-        bytes.resize(kLargestModuleFile + 1);
-      }
-    }
-    bytes.resize(done);
-    return bytes;
-  } catch (const platform::IoError&) {
-    return std::nullopt;
-  }
+  return platform::ReadWholeFile(path, kLargestModuleFile);
 }
 
 bool ModuleFilePresent() {
