@@ -128,26 +128,26 @@ std::optional<ReadReport> ReadWhole(const std::string& path, std::string& proble
   bool totals = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ReportLine& line = lines[i];
-    const std::string at = "line " + std::to_string(i + 1) + ": ";
-    if (totals) {
-      problem = at + "something follows the totals";
+    // The line's number is written only for a line refused.
+    const auto refused = [&problem, i](const std::string& why) {
+      problem = "line " + std::to_string(i + 1) + ": " + why;
       return std::nullopt;
+    };
+    if (totals) {
+      return refused("something follows the totals");
     }
     if (!line.error_before_folder.empty()) {
-      problem = at + line.error_before_folder;
-      return std::nullopt;
+      return refused(line.error_before_folder);
     }
     if (i > 0 && line.folder != lines[0].folder) {
-      problem = at + "another \"folder\" than the lines before";
-      return std::nullopt;
+      return refused("another \"folder\" than the lines before");
     }
     if (line.totals) {
       totals = true;
       continue;
     }
     if (!line.error_after_folder.empty()) {
-      problem = at + line.error_after_folder;
-      return std::nullopt;
+      return refused(line.error_after_folder);
     }
     if (line.copy) {
       report.copies.push_back(std::move(*line.copy));
