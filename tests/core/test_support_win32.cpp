@@ -94,17 +94,17 @@ std::pair<std::string, int> RunForOutput(const std::string& program,
   PROCESS_INFORMATION process{};
   std::string failures;
   constexpr int kStartAttempts = 3;
-  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-    if (::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                         nullptr, nullptr, &startup, &process)) {
-      failures.clear();
-      break;
+  bool started = false;
+  for (int attempt = 0; attempt < kStartAttempts && !started; ++attempt) {
+    started = ::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                               nullptr, nullptr, &startup, &process) != 0;
+    if (!started) {
+      failures += ' ';
+      failures += std::to_string(::GetLastError());
     }
-    failures += ' ';
-    failures += std::to_string(::GetLastError());
   }
   ::CloseHandle(write_end);
-  if (!failures.empty()) {
+  if (!started) {
     ::CloseHandle(read_end);
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on one long sum.
     std::string message = "cannot start ";
