@@ -148,6 +148,13 @@ new_window() {
 }
 window_appeared() { [[ -n "$(new_window "$1")" ]]; }
 windows_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
+# The one visible window named NAME that is not among BEFORE: a notice, known by its
+# title. Any new window will not do there: Wine maps another program's window anew
+# now and then (its Notepad, after Tressel's file dialog), and it counts as new.
+new_window_named() {
+  comm -13 <(printf '%s\n' "$2") <(windows_named "$1" | sort -u) | head -n 1
+}
+window_named_appeared() { [[ -n "$(new_window_named "$1" "$2")" ]]; }
 window_named() { [[ -n "$(windows_named "$1")" ]]; }
 # Ended, or ended and not yet reaped.
 process_ended() { ! kill -0 "$1" 2>/dev/null || [[ "$(ps -o stat= -p "$1")" == Z* ]]; }
@@ -365,8 +372,8 @@ fi
 # 6. Start: every visible subfolder gets both files.
 before=$(visible_windows)
 focus_by_click "$main" 576 562  # Start
-wait_for 60 window_appeared "$before"
-notice=$(new_window "$before")
+wait_for 60 window_named_appeared Tressel "$before"
+notice=$(new_window_named Tressel "$before")
 check "the run ends with a notice" test -n "$notice"
 copies_made() {
   local folder file
@@ -454,8 +461,8 @@ if [[ -n "$main" ]]; then
   screenshot english-start.png
   before=$(visible_windows)
   focus_by_click "$main" 576 562  # Start with empty lists
-  wait_for 20 window_appeared "$before"
-  notice=$(new_window "$before")
+  wait_for 20 window_named_appeared Error "$before"
+  notice=$(new_window_named Error "$before")
   check "Start with empty lists raises a notice" test -n "$notice"
   if [[ -n "$notice" ]]; then
     screenshot english-notice.png
